@@ -1,0 +1,1 @@
+#include "rtl/date_time.h"

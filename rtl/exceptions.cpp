@@ -1,0 +1,7 @@
+#include "rtl/exceptions.h"
+
+namespace zn {
+
+void Abort() { throw EAbort(); }
+
+}  // namespace zn

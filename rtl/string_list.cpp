@@ -1,0 +1,1 @@
+#include "rtl/string_list.h"

@@ -1,0 +1,1 @@
+#include "rtl/sys_utils.h"
