@@ -15,21 +15,23 @@ namespace zn {
 // by the next argument (or argument `index`, 0-based; later specifiers continue from index+1).
 // Width and precision may be "*", taken from the next argument (an integer). "%%" is a percent.
 // Types (case-insensitive):
-//   d  integer (Boolean or integer kinds; text that is an integer is NOT accepted, as on the
-//      desktop), precision = minimum digits, zero-padded
-//   u  as d, negative values raise
-//   x  hexadecimal (upper case), precision = minimum digits
-//   f  fixed, precision default 2          e  scientific "d.dddE+ddd", precision default 15
-//   g  general (shortest of e/f, precision default 15)
-//   n  as f with thousand separators       m  money: CurrencyString before the number,
-//                                             precision default CurrencyDecimals, separators
-//   s  text: strings as they are, other kinds by Variant::AsString; precision = maximum bytes
+//   d  integer kinds only (int32, int64): a double, a Boolean or a text holding digits raises,
+//      as on the desktop; precision = minimum digits, zero-padded after the sign
+//   u  as d; a negative value prints as its unsigned two's complement (32 bits for int32)
+//   x  hexadecimal, upper case, two's complement for negatives; precision = minimum digits
+//   f  fixed, precision default 2          e  scientific "d.dddE+ddd", precision = significant
+//                                             digits (default 15), exponent of 3 digits
+//   g  general: rounded to precision (default 15) significant digits, laid out as FloatToStr
+//   n  as f with thousand separators       m  money: CurrencyString, then as n with precision
+//                                             default CurrencyDecimals ("-$3.00" for negatives)
+//   s  text: strings as they are, other kinds by VarToStr (Null/unassigned give "");
+//      precision = maximum bytes
 //   p  not supported (raises)
-// f/e/g/n/m accept integer and double kinds (dates count as doubles). Separators come from
-// FormatSettings(). Width pads on the left with blanks ("-" pads on the right).
-// A specifier with no argument left, an argument of the wrong kind (a double for %d, a text for
-// %f), or an unknown type raises EConvertError "Format '<fmt>' invalid or incompatible with
-// argument". Null/unassigned arguments print as "" with %s and raise for numeric types.
+// f/e/g/n/m accept integer, double and date kinds. Fixed notations round the 15-significant-
+// digit decimal value half away from zero (2.675 -> "2.68"), as the desktop does. Separators
+// come from FormatSettings(). Width pads on the left with blanks ("-" pads on the right).
+// A specifier with no argument left, an argument of the wrong kind, a lone '%' at the end or an
+// unknown type raises EConvertError "Format '<fmt>' invalid or incompatible with argument".
 std::string Format(std::string_view fmt, std::initializer_list<Variant> args);
 std::string Format(std::string_view fmt, const std::vector<Variant>& args);
 
@@ -39,9 +41,12 @@ std::string Format(std::string_view fmt, const std::vector<Variant>& args);
 //   ","  anywhere in the integer part: thousand grouping (ThousandSeparator)
 //   "E+0", "E-0", "e+0", "e-0"  scientific
 //   'x' "x"  literal              ";"  sections: positive;negative;zero
-// Other characters are copied. Rounding is half away from zero on the decimal value.
-// Examples: ("#,##0.00", 1234.5) -> "1,234.50"; ("0", 2.5) -> "3"; ("0.00", -0.004) -> "-0.00"
-// is printed as "0.00" (a value that rounds to zero loses its sign, as on the desktop).
+// Other characters are literals: those before the first placeholder are printed before the
+// number, all others after it. A section without placeholders prints only its literals.
+// Rounding is half away from zero on the 15-digit decimal value. A value that rounds to zero
+// uses the zero section when there is one, and never prints a minus sign.
+// Examples: ("#,##0.00", 1234.5) -> "1,234.50"; ("0", 2.5) -> "3"; ("0.00", -0.004) -> "0.00";
+// ("#.##", 0.5) -> ".5"; ("0.00;(0.00)", -4.5) -> "(4.50)".
 std::string FormatFloat(std::string_view pattern, double value);
 // CurrToStrF-like helper: FormatFloat with "#,##0.<decimals zeros>" preceded by CurrencyString.
 std::string FormatCurr(double value, int decimals = -1);

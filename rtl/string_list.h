@@ -2,7 +2,8 @@
 //
 // Indexes are 0-based. Any index out of range raises Exception
 // "List index out of bounds (<index>)". Comparisons (IndexOf, Find, sorting, IndexOfName,
-// Values) are ASCII case-insensitive unless CaseSensitive is set.
+// Values) are case-insensitive unless CaseSensitive is set: ASCII and Latin-1 letters folded to
+// upper case, then bytes compared (AnsiCompareText), otherwise plain byte order.
 //
 // Text: the getter writes every line followed by CR LF (so a list of two lines gives
 // "a\r\nb\r\n" and an empty list ""); the setter clears the list and splits on CR LF, LF or CR,
@@ -66,11 +67,13 @@ class TStringList {
   std::string Text() const;
   void SetText(std::string_view text);
 
-  // Delimited text: lines joined by Delimiter; a line that is empty or holds a blank or control
-  // byte, the delimiter or the quote character is quoted with QuoteChar (inner quotes doubled).
-  // CommaText uses ',' and '"' whatever Delimiter and QuoteChar say. The setters clear the list
-  // and split: quoted items may hold anything; unquoted items end at the delimiter or, when
-  // StrictDelimiter is false, also at a blank or control byte; blanks between items are skipped.
+  // Delimited text: lines joined by Delimiter; a line holding the delimiter, the quote character
+  // or (unless StrictDelimiter) a byte <= ' ' is quoted with QuoteChar, inner quotes doubled. A
+  // list of one empty line gives two quote characters; other empty lines stay empty ("a,,b").
+  // CommaText uses ',' and '"' whatever Delimiter and QuoteChar say (StrictDelimiter still
+  // applies to DelimitedText only). The setters clear the list and split: quoted items may hold
+  // anything; unquoted items end at the delimiter or, when StrictDelimiter is false, also at a
+  // byte <= ' '; such blanks between items are skipped; a trailing delimiter adds an empty line.
   std::string CommaText() const;
   void SetCommaText(std::string_view text);
   std::string DelimitedText() const;
@@ -97,7 +100,8 @@ class TStringList {
   bool CaseSensitive() const { return case_sensitive_; }
   void SetCaseSensitive(bool value);  // re-sorts a sorted list
 
-  // Replaces lines, objects and the delimiter settings with `source`'s.
+  // Replaces lines, objects, Sorted, CaseSensitive, Duplicates and the delimiter settings with
+  // `source`'s. OnChange is not copied.
   void Assign(const TStringList& source);
   void AddStrings(const TStringList& source);
 

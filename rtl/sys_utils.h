@@ -36,8 +36,8 @@ std::string LowerCase(std::string_view s);
 std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 
-// ASCII case-insensitive comparison. CompareText: < 0, 0, > 0 like strcmp on the lower-cased
-// bytes. The Ansi forms also fold Latin-1 letters.
+// ASCII case-insensitive comparison. CompareText: -1, 0, 1 comparing the upper-cased bytes
+// (so '_' sorts after letters, as on the desktop). The Ansi forms also fold Latin-1 letters.
 bool SameText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
 int CompareStr(std::string_view a, std::string_view b);
@@ -71,6 +71,9 @@ std::string IntToHex(uint64_t value, int digits = 1);
 // upper-case E and no '+' or leading zeros (1e15 -> "1E15", 1e20 -> "1E20", 1e-5 -> "1E-5",
 // 1.5e-7 -> "1.5E-7"). -0.0 -> "0"; NaN -> "NAN"; infinities -> "INF" / "-INF".
 // The decimal separator is FormatSettings().DecimalSeparator.
+// Unlike the desktop (15 significant digits), up to 17 digits are printed when needed to read
+// back exactly: 0.1 + 0.2 gives "0.30000000000000004". Use Format("%g") or FormatFloat for
+// display rounding.
 std::string FloatToStr(double value);
 // Reads a decimal number: optional blanks, sign, digits with one DecimalSeparator (a '.' is
 // also accepted), optional exponent [eE][+-]digits, optional trailing blanks. No thousand

@@ -7,9 +7,10 @@
 // Conversion rules (As* functions):
 // - Null and unassigned convert to "", 0, 0.0, false and date 0 (the module relies on "a null
 //   date reads as 0"). They never raise.
-// - Booleans convert to 1/0 (-1 is not used), text "True"/"False".
-// - Text converts to numbers by StrToInt64 / StrToFloat rules (sys_utils.h); a text that is not a
-//   number raises EConvertError. AsBoolean of text accepts "True"/"False" (any case) or a number
+// - Booleans convert to 1/0 (not the desktop's -1), text "True"/"False".
+// - Text converts to numbers by StrToInt64 / StrToFloat rules (sys_utils.h); AsInteger/AsInt64
+//   also accept an integral float text ("12.0", not "12.5"). A text that is not a number raises
+//   EConvertError. AsBoolean of text accepts "True"/"False" (any case) or a number
 //   (non-zero = true). AsDateTime of text reads the short date format (StrToDate) or, failing
 //   that, an ISO date-time (IsoToDateTime), else EConvertError.
 // - Doubles and dates convert to integers only when integral (otherwise EConvertError); AsInteger
