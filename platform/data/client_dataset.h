@@ -112,13 +112,16 @@ class TClientDataSet : public TDataSet {
   // The connected server; connects a closed connection. EDatabaseError "No remote server" when
   // RemoteServer is not set, "Missing data provider or data packet" without ProviderName.
   IAppServer& Server();
-  // Raised by ApplyUpdates callers that must not leave failures unreported.
-  bool HasReconcileHandler() const { return bool(OnReconcileError); }
+  // When set, ApplyUpdates raises the first failure as EDatabaseError (with the server's
+  // message) when no OnReconcileError handler is assigned, after the rows were left in the log.
+  bool raise_unreconciled_ = false;
 
  private:
   friend class SDCOMConnection;
-  TDelta BuildDelta(std::vector<int64_t>& rowIds) const;
+  TDelta BuildDelta(std::vector<int64_t>& rowIds, std::vector<int>& columns) const;
   void CopyAssigned(const TApplyResult& result, const std::vector<int64_t>& rowIds);
+  void MergeRows();
+  void RevertRow(TRecordData& row);
 
   std::string provider_name_;
   SDCOMConnection* remote_server_ = nullptr;

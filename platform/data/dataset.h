@@ -295,6 +295,15 @@ class TDataSet {
   bool EditBufferActive() const { return buffer_active_; }
   void NotifyDataSetChanged();
   void CalculateFields();
+  // Drops every row (not logged).
+  void ClearRows();
+  // Puts the cursor on the row without scroll events (browse state only); false when the row
+  // is not visible.
+  bool MoveCursorTo(int64_t rowId);
+  // The data field bound to a column, nullptr when none.
+  TField* FieldOfColumn(int column) const;
+  // The key (pfInKey) data fields; empty when none is marked.
+  std::vector<TField*> KeyFieldsOf() const;
   // Runs an event from a copy of it, so that the handler may replace it.
   void Fire(const TDataSetNotifyEvent& e) {
     if (e) {
@@ -325,7 +334,7 @@ class TDataSet {
   void SetState(TDataSetState s);
   void StartInsert(bool append);
   void CheckRequiredFields();
-  void StorePost();
+  int64_t StorePost();  // returns the row id
   int FindRow(const std::vector<TField*>& fields, const Variant& keyValues,
               TLocateOptions options) const;
   std::unique_ptr<TFilterExpression> CompileFilter(const std::string& text) const;
@@ -361,6 +370,7 @@ class TDataSet {
   bool modified_ = false;
   std::vector<Variant> calc_values_;
   bool calculating_ = false;
+  const std::vector<Variant>* filter_row_ = nullptr;  // the row OnFilterRecord looks at
 
   std::string filter_text_;
   bool filtered_ = false;

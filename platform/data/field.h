@@ -189,6 +189,10 @@ class TField {
   // True when a write would be accepted now (state, ReadOnly, dataset read-only).
   bool CanModify() const;
 
+  // A stored value (of any kind) read as this field's kind, as Value() would give it: Null
+  // stays Null, text is not cut. EConvertError when it cannot be read so.
+  Variant ValueOf(const Variant& stored) const;
+
   // Events (see the file comment for OnValidate and OnChange).
   TFieldNotifyEvent OnValidate;
   TFieldNotifyEvent OnChange;
@@ -200,6 +204,8 @@ class TField {
 
  private:
   friend class TDataSet;
+  friend class TFilterExpression;
+  friend class TClientDataSet;
   Variant Convert(const Variant& v) const;
   const Variant& RawValue() const;
 

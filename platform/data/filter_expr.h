@@ -27,6 +27,9 @@ class TFilterExpression {
   // True when the row (values in the dataset's column order) passes; unknown counts as false.
   bool Accepts(const std::vector<Variant>& row) const;
 
+  // The row column a data field reads (for the parser).
+  static int ColumnOfField(const TField& f);
+
  private:
   std::unique_ptr<Node> root_;
   bool case_insensitive_;
