@@ -1,0 +1,579 @@
+#include "appserver/embedded_server.h"
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+#include "appserver/credentials.h"
+#include "appserver/database.h"
+#include "appserver/param_binder.h"
+#include "appserver/providers.h"
+#include "appserver/schema.h"
+#include "rtl/exceptions.h"
+#include "rtl/sys_utils.h"
+
+namespace zn::appserver {
+namespace {
+
+constexpr const char* kRowChanged = "El registro fue modificado o eliminado por otro usuario.";
+constexpr const char* kLoginRefused = "Usuario o contraseña no válidos";
+
+std::mutex& ClockLock() {
+  static std::mutex m;
+  return m;
+}
+TServerClock& ClockFunction() {
+  static TServerClock clock;
+  return clock;
+}
+
+// A stable 32-bit key for advisory locks (FNV-1a).
+int32_t LockHash(const std::string& s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return static_cast<int32_t>(h);
+}
+
+std::string Key(const std::string& name) { return UpperCase(name); }
+
+std::unique_ptr<TDatabase> OpenDatabase(const std::string& protocol, const std::string& target,
+                                        bool create) {
+  if (SameText(protocol, "sqlite")) {
+    if (Trim(target).empty()) throw EDatabaseError("Falta el archivo de la base de datos");
+    if (!create) {
+      // Opening must not leave an empty database file behind a mistyped alias.
+      FILE* f = std::fopen(target.c_str(), "rb");
+      if (f == nullptr) throw EDatabaseError("No existe la base de datos '" + target + "'");
+      std::fclose(f);
+    }
+    return OpenSqliteDatabase(target);
+  }
+  if (SameText(protocol, "postgres") || SameText(protocol, "postgresql")) {
+    return OpenPostgresDatabase(target);
+  }
+  throw EDatabaseError("Protocolo de base de datos desconocido: '" + protocol + "'");
+}
+
+bool NamesCredentials(const std::string& sql) { return ContainsText(sql, kCredentialsTable); }
+
+class TEmbeddedServer final : public IAppServer {
+ public:
+  using TMember = std::function<Variant(TEmbeddedServer&, std::vector<Variant>&)>;
+  using TRemoteFunction =
+      std::function<int(TEmbeddedServer&, const Variant& in, Variant& out, std::string& error)>;
+
+  TEmbeddedServer(std::unique_ptr<TDatabase> db, const std::string& user) : db_(std::move(db)) {
+    user_ = user;
+    for (const char* p : {"CambioDatos", "Modificar", "AuEps180", "LiqProrro100", "Dia31Pagos"})
+      properties_[Key(p)] = {p, false};
+  }
+
+  TDatabase& Db() { return *db_; }
+
+  TDataPacket AS_GetRecords(const std::string& ProviderName, const std::string& CommandText,
+                            const std::vector<TParamValue>& Params) override {
+    std::string sql;
+    std::vector<TParamValue> params = Params;
+    if (const TProviderDef* p = FindServerProvider(ProviderName)) {
+      sql = p->Sql;
+      // Values sent without names follow the order the dataset declares.
+      size_t next = 0;
+      for (TParamValue& v : params) {
+        if (v.Name.empty() && next < p->Params.size()) v.Name = p->Params[next++];
+      }
+    } else if (IsClientTextProvider(ProviderName)) {
+      if (Trim(CommandText).empty())
+        throw EDatabaseError("El proveedor '" + ProviderName + "' no recibió sentencia");
+      if (NamesCredentials(CommandText))
+        throw EDatabaseError("La sentencia hace referencia a una tabla reservada del servidor");
+      sql = CommandText;
+    } else {
+      throw EDatabaseError("Proveedor desconocido: '" + ProviderName + "'");
+    }
+    try {
+      TDbResult r = db_->Query(sql, params);
+      TDataPacket packet;
+      packet.Fields = std::move(r.Fields);
+      packet.Rows = std::move(r.Rows);
+      return packet;
+    } catch (const EDatabaseError& e) {
+      throw EDatabaseError("Error al abrir '" + ProviderName + "': " + e.Message());
+    }
+  }
+
+  TApplyResult AS_ApplyUpdates(const std::string& ProviderName, const TDelta& Delta) override {
+    if (!FindServerProvider(ProviderName) && !IsClientTextProvider(ProviderName))
+      throw EDatabaseError("Proveedor desconocido: '" + ProviderName + "'");
+    const TTableDef* table = FindTable(Delta.TableName);
+    if (table == nullptr || table->Hidden)
+      throw EDatabaseError("Tabla desconocida para actualizar: '" + Delta.TableName + "'");
+    const size_t nf = Delta.Fields.size();
+    std::vector<const TColumnDef*> cols(nf, nullptr);
+    for (size_t i = 0; i < nf; ++i) cols[i] = table->FindColumn(Delta.Fields[i].Name);
+    for (size_t r = 0; r < Delta.Rows.size(); ++r) {
+      const TDeltaRow& row = Delta.Rows[r];
+      bool oldOk = row.Kind == TUpdateKind::ukInsert || row.OldValues.size() == nf;
+      bool newOk = row.Kind == TUpdateKind::ukDelete || row.NewValues.size() == nf;
+      if (!oldOk || !newOk)
+        throw EDatabaseError("Cambios mal formados en la fila " + std::to_string(r + 1) +
+                             ": el número de valores no coincide con el de campos");
+    }
+
+    TApplyResult result;
+    result.Assigned.resize(Delta.Rows.size());
+    db_->Begin();
+    for (size_t r = 0; r < Delta.Rows.size(); ++r) {
+      const TDeltaRow& row = Delta.Rows[r];
+      std::string error;
+      try {
+        int64_t n = ApplyRow(*table, Delta, cols, row, result.Assigned[r]);
+        if (n == 0) {
+          error = kRowChanged;
+        } else if (n > 1) {
+          error = "Los valores del registro no lo identifican: el cambio afectaría " +
+                  std::to_string(n) + " registros.";
+        }
+      } catch (const EDatabaseError& e) {
+        error = e.Message();
+      }
+      if (!error.empty()) {
+        db_->Rollback();
+        TReconcileError re;
+        re.RowIndex = r;
+        re.Message = error;
+        try {
+          re.CurrentValues = CurrentValues(*table, Delta, cols, row);
+        } catch (const EDatabaseError&) {
+          // The error itself is what matters; the current row is a courtesy.
+        }
+        result.Errors.push_back(std::move(re));
+        for (auto& a : result.Assigned) a.clear();
+        return result;
+      }
+    }
+    try {
+      db_->Commit();
+    } catch (const EDatabaseError& e) {
+      db_->Rollback();
+      throw EDatabaseError("No se pudieron guardar los cambios: " + e.Message());
+    }
+    return result;
+  }
+
+  Variant AS_DataRequest(const std::string& ProviderName, const Variant& Data) override {
+    if (!SameText(ProviderName, "DtsPNmIncap")) {
+      if (!FindServerProvider(ProviderName) && !IsClientTextProvider(ProviderName))
+        throw EDatabaseError("Proveedor desconocido: '" + ProviderName + "'");
+      throw EDatabaseError("El proveedor '" + ProviderName + "' no atiende solicitudes");
+    }
+    if (!Data.IsArray() || Data.ArrayLength() != 5)
+      return Variant("Solicitud no válida: se esperaban cinco indicadores");
+    std::array<bool, 5> flags{};
+    for (size_t i = 0; i < 5; ++i) {
+      const Variant& v = Data[i];
+      if (v.VarType() == TVarType::varBoolean) {
+        flags[i] = v.AsBoolean();
+      } else if (v.VarType() == TVarType::varInteger || v.VarType() == TVarType::varInt64) {
+        flags[i] = v.AsInt64() != 0;
+      } else {
+        return Variant("Solicitud no válida: el indicador " + std::to_string(i + 1) +
+                       " no es un valor lógico");
+      }
+    }
+    requestFlags_ = flags;
+    return Variant("");
+  }
+
+  Variant Invoke(const std::string& Member, std::vector<Variant>& Args) override {
+    auto& members = Members();
+    auto it = members.find(Key(Member));
+    if (it == members.end())
+      throw EDatabaseError("El servidor no tiene el miembro '" + Member + "'");
+    return it->second(*this, Args);
+  }
+
+  Variant GetProperty(const std::string& Name) override {
+    auto it = properties_.find(Key(Name));
+    if (it == properties_.end())
+      throw EDatabaseError("El servidor no tiene la propiedad '" + Name + "'");
+    return Variant(it->second.second);
+  }
+
+  void SetProperty(const std::string& Name, const Variant& Value) override {
+    auto it = properties_.find(Key(Name));
+    if (it == properties_.end())
+      throw EDatabaseError("El servidor no tiene la propiedad '" + Name + "'");
+    try {
+      it->second.second = Value.AsBoolean();
+    } catch (const Exception& e) {
+      throw EDatabaseError("Valor no válido para la propiedad '" + Name + "': " + e.Message());
+    }
+  }
+
+  // --- members ---
+
+  static std::map<std::string, TMember>& Members();
+  static std::map<std::string, TRemoteFunction>& RemoteFunctions();
+
+  int RunRemote(const std::string& name, const Variant& in, Variant& out, std::string& error) {
+    auto& fns = RemoteFunctions();
+    auto it = fns.find(Key(name));
+    if (it == fns.end()) {
+      error = "Función remota desconocida: '" + name + "'";
+      return 1;
+    }
+    try {
+      return it->second(*this, in, out, error);
+    } catch (const Exception& e) {
+      error = e.Message();
+      return 1;
+    }
+  }
+
+  int EjecutarSQL(const Variant& statement, Variant& result, std::string& error) {
+    try {
+      if (!statement.IsArray() || statement.ArrayLength() == 0)
+        throw EDatabaseError("Se esperaba una lista con la sentencia y sus valores");
+      std::string sql = statement[0].AsString();
+      if (Trim(sql).empty()) throw EDatabaseError("La sentencia está vacía");
+      if (NamesCredentials(sql))
+        throw EDatabaseError("La sentencia hace referencia a una tabla reservada del servidor");
+      std::vector<TParamValue> params;
+      for (size_t i = 1; i < statement.ArrayLength(); ++i)
+        params.push_back({"", TFieldType::ftUnknown, statement[i]});
+      size_t expected = ParameterNames(sql).size();
+      if (params.size() != expected)
+        throw EDatabaseError("La sentencia tiene " + std::to_string(expected) +
+                             " parámetros y se recibieron " + std::to_string(params.size()) +
+                             " valores");
+      TTransaction tx(*db_);
+      TDbResult r = db_->Query(sql, params);
+      std::vector<Variant> rows;
+      if (r.Fields.empty()) rows.push_back(Variant(r.RowsAffected));  // how many rows changed
+      for (auto& row : r.Rows) rows.push_back(Variant::Array(std::move(row)));
+      tx.Commit();
+      result = Variant::Array(std::move(rows));
+      error.clear();
+      return 0;
+    } catch (const Exception& e) {
+      error = e.Message();
+      return 1;
+    }
+  }
+
+ private:
+  // Runs one delta row; answers the number of rows it touched.
+  int64_t ApplyRow(const TTableDef& table, const TDelta& delta,
+                   const std::vector<const TColumnDef*>& cols, const TDeltaRow& row,
+                   std::vector<std::pair<std::string, Variant>>& assigned) {
+    const size_t nf = delta.Fields.size();
+    std::vector<TParamValue> params;
+    auto param = [&](const std::string& name, const TColumnDef* c, const Variant& v) {
+      params.push_back({name, c->Type, v.IsEmpty() ? Variant::Null() : v});
+      return ":" + name;
+    };
+
+    if (row.Kind == TUpdateKind::ukInsert) {
+      std::string names, values;
+      bool seqDone = false;
+      for (size_t i = 0; i < nf; ++i) {
+        const TColumnDef* c = cols[i];
+        if (c == nullptr || !delta.Fields[i].InUpdate) continue;
+        Variant v = row.NewValues[i];
+        if (!table.SequenceColumn.empty() && SameText(c->Name, table.SequenceColumn)) {
+          if (v.IsNullOrEmpty() || (v.IsNumeric() && v.AsFloat() == 0) ||
+              (v.VarType() == TVarType::varString && Trim(v.AsString()) == "0")) {
+            v = NextSequence(table, delta, cols, row);
+            assigned.emplace_back(delta.Fields[i].Name, v);
+          }
+          seqDone = true;
+        } else if (v.IsEmpty()) {
+          continue;
+        }
+        names += (names.empty() ? "" : ", ") + c->Name;
+        values += (values.empty() ? "" : ", ") + param("N" + std::to_string(i), c, v);
+      }
+      if (!table.SequenceColumn.empty() && !seqDone) {
+        const TColumnDef* c = table.FindColumn(table.SequenceColumn);
+        Variant v = NextSequence(table, delta, cols, row);
+        assigned.emplace_back(c->Name, v);
+        names += (names.empty() ? "" : ", ") + c->Name;
+        values += (values.empty() ? "" : ", ") + param("NSEQ", c, v);
+      }
+      if (names.empty()) throw EDatabaseError("El registro nuevo no trae valores");
+      return db_->Execute("INSERT INTO " + table.Name + " (" + names + ") VALUES (" + values + ")",
+                          params);
+    }
+
+    std::string where = WhereClause(table, delta, cols, row.OldValues, params);
+    if (row.Kind == TUpdateKind::ukDelete)
+      return db_->Execute("DELETE FROM " + table.Name + " WHERE " + where, params);
+
+    std::string sets;
+    for (size_t i = 0; i < nf; ++i) {
+      const TColumnDef* c = cols[i];
+      if (c == nullptr || !delta.Fields[i].InUpdate || row.NewValues[i].IsEmpty()) continue;
+      sets += (sets.empty() ? "" : ", ") + c->Name + " = " +
+              param("N" + std::to_string(i), c, row.NewValues[i]);
+    }
+    if (sets.empty()) {
+      // Nothing to write; the row must still be there as it was read.
+      TDbResult r = db_->Query("SELECT COUNT(*) FROM " + table.Name + " WHERE " + where, params);
+      return r.Rows.empty() ? 0 : r.Rows[0][0].AsInt64();
+    }
+    return db_->Execute("UPDATE " + table.Name + " SET " + sets + " WHERE " + where, params);
+  }
+
+  std::string WhereClause(const TTableDef& table, const TDelta& delta,
+                          const std::vector<const TColumnDef*>& cols,
+                          const std::vector<Variant>& old, std::vector<TParamValue>& params) {
+    std::string where;
+    auto add = [&](size_t i) {
+      std::string name = "O" + std::to_string(i);
+      params.push_back({name, cols[i]->Type, old[i].IsEmpty() ? Variant::Null() : old[i]});
+      where += (where.empty() ? "" : " AND ") + db_->NullSafeEquals(cols[i]->Name, ":" + name);
+    };
+    for (size_t i = 0; i < delta.Fields.size(); ++i) {
+      if (cols[i] && delta.Fields[i].InWhere) add(i);
+    }
+    if (where.empty()) {
+      for (size_t i : KeyFields(table, delta, cols)) add(i);
+    }
+    if (where.empty())
+      throw EDatabaseError("Los cambios no traen campos para encontrar el registro en " +
+                           table.Name);
+    return where;
+  }
+
+  // The delta fields that make the row's key: those marked InKey, else the table's key columns.
+  static std::vector<size_t> KeyFields(const TTableDef& table, const TDelta& delta,
+                                       const std::vector<const TColumnDef*>& cols) {
+    std::vector<size_t> keys;
+    for (size_t i = 0; i < delta.Fields.size(); ++i) {
+      if (cols[i] && delta.Fields[i].InKey) keys.push_back(i);
+    }
+    if (keys.empty()) {
+      for (const std::string& k : table.Key) {
+        for (size_t i = 0; i < delta.Fields.size(); ++i) {
+          if (cols[i] && SameText(cols[i]->Name, k)) {
+            keys.push_back(i);
+            break;
+          }
+        }
+      }
+    }
+    return keys;
+  }
+
+  Variant NextSequence(const TTableDef& table, const TDelta& delta,
+                       const std::vector<const TColumnDef*>& cols, const TDeltaRow& row) {
+    std::vector<TParamValue> params;
+    std::string where, lockText = table.Name;
+    for (const std::string& g : table.SequenceGroup) {
+      Variant v;
+      for (size_t i = 0; i < delta.Fields.size(); ++i) {
+        if (cols[i] && SameText(cols[i]->Name, g)) v = row.NewValues[i];
+      }
+      if (v.IsNullOrEmpty())
+        throw EDatabaseError("Falta " + g + " para numerar el registro nuevo de " + table.Name);
+      std::string name = "G" + std::to_string(params.size());
+      params.push_back({name, table.FindColumn(g)->Type, v});
+      where += (where.empty() ? " WHERE " : " AND ") + g + " = :" + name;
+      lockText += "|" + v.AsString();
+    }
+    // Two writers of the same group wait for each other until the first commits.
+    db_->LockKey(LockHash(table.Name), LockHash(lockText));
+    TDbResult r = db_->Query(
+        "SELECT MAX(" + table.SequenceColumn + ") FROM " + table.Name + where, params);
+    int64_t last = r.Rows.empty() || r.Rows[0][0].IsNull() ? 0 : r.Rows[0][0].AsInt64();
+    return Variant(static_cast<int>(last + 1));
+  }
+
+  std::vector<Variant> CurrentValues(const TTableDef& table, const TDelta& delta,
+                                     const std::vector<const TColumnDef*>& cols,
+                                     const TDeltaRow& row) {
+    std::vector<size_t> keys = KeyFields(table, delta, cols);
+    if (keys.empty()) return {};
+    const std::vector<Variant>& src =
+        row.Kind == TUpdateKind::ukInsert ? row.NewValues : row.OldValues;
+    std::vector<TParamValue> params;
+    std::string where;
+    for (size_t i : keys) {
+      std::string name = "K" + std::to_string(i);
+      params.push_back({name, cols[i]->Type, src[i].IsEmpty() ? Variant::Null() : src[i]});
+      where += (where.empty() ? "" : " AND ") + db_->NullSafeEquals(cols[i]->Name, ":" + name);
+    }
+    std::string select;
+    std::vector<size_t> present;
+    for (size_t i = 0; i < delta.Fields.size(); ++i) {
+      if (!cols[i]) continue;
+      select += (select.empty() ? "" : ", ") + cols[i]->Name;
+      present.push_back(i);
+    }
+    TDbResult r = db_->Query("SELECT " + select + " FROM " + table.Name + " WHERE " + where, params);
+    if (r.Rows.empty()) return {};
+    std::vector<Variant> values(delta.Fields.size(), Variant::Null());
+    for (size_t k = 0; k < present.size(); ++k) values[present[k]] = r.Rows[0][k];
+    return values;
+  }
+
+  std::unique_ptr<TDatabase> db_;
+  std::string user_;
+  std::map<std::string, std::pair<std::string, bool>> properties_;
+  std::array<bool, 5> requestFlags_{};
+};
+
+[[noreturn]] void NotAvailable(const std::string& name) {
+  throw EDatabaseError("La función '" + name + "' no está disponible en este servidor");
+}
+
+void CheckArgs(const std::vector<Variant>& args, size_t n, const char* member) {
+  if (args.size() != n)
+    throw EDatabaseError(std::string(member) + " espera " + std::to_string(n) +
+                         " argumentos y recibió " + std::to_string(args.size()));
+}
+
+std::map<std::string, TEmbeddedServer::TMember>& TEmbeddedServer::Members() {
+  static std::map<std::string, TMember> members = [] {
+    std::map<std::string, TMember> m;
+    m[Key("BuscarFechaServidor")] = [](TEmbeddedServer&, std::vector<Variant>&) {
+      return Variant::Date(ServerNow());
+    };
+    m[Key("DriverDB")] = [](TEmbeddedServer& s, std::vector<Variant>&) {
+      return Variant(s.Db().DriverName());
+    };
+    m[Key("EjecutarSQL")] = [](TEmbeddedServer& s, std::vector<Variant>& a) {
+      CheckArgs(a, 3, "EjecutarSQL");
+      std::string error;
+      int rc = s.EjecutarSQL(a[0], a[1], error);
+      a[2] = Variant(error);
+      return Variant(rc);
+    };
+    m[Key("ExecRemoteFunction")] = [](TEmbeddedServer& s, std::vector<Variant>& a) {
+      CheckArgs(a, 4, "ExecRemoteFunction");
+      std::string error;
+      Variant out = Variant::Array({});
+      int rc = s.RunRemote(a[0].AsString(), a[1], out, error);
+      a[2] = out;
+      a[3] = Variant(error);
+      return Variant(rc);
+    };
+    m[Key("Generic")] = [](TEmbeddedServer& s, std::vector<Variant>& a) {
+      CheckArgs(a, 2, "Generic");
+      if (!a[0].IsArray() || a[0].ArrayLength() == 0) {
+        a[1] = Variant("Se esperaba el nombre de la función remota");
+        return Variant(1);
+      }
+      std::vector<Variant> inputs(a[0].ArrayItems().begin() + 1, a[0].ArrayItems().end());
+      std::string error;
+      Variant out = Variant::Array({});
+      int rc = s.RunRemote(a[0][0].AsString(), Variant::Array(std::move(inputs)), out, error);
+      a[1] = rc == 0 ? out : Variant(error);
+      return Variant(rc);
+    };
+    m[Key("ProviderParams")] = [](TEmbeddedServer&, std::vector<Variant>& a) {
+      CheckArgs(a, 1, "ProviderParams");
+      std::vector<Variant> names;
+      if (const TProviderDef* p = FindServerProvider(a[0].AsString())) {
+        for (const char* n : p->Params) names.push_back(Variant(n));
+      }
+      return Variant::Array(std::move(names));
+    };
+    for (const char* name :
+         {"CalculoValor", "CalculoBase", "AsignarEmpresaInc", "BuscarPathProgramaArreglo"}) {
+      std::string n = name;
+      m[Key(n)] = [n](TEmbeddedServer&, std::vector<Variant>&) -> Variant { NotAvailable(n); };
+    }
+    return m;
+  }();
+  return members;
+}
+
+std::map<std::string, TEmbeddedServer::TRemoteFunction>& TEmbeddedServer::RemoteFunctions() {
+  static std::map<std::string, TRemoteFunction> fns = [] {
+    std::map<std::string, TRemoteFunction> m;
+    // The columns of a table, for the join analyser's dictionary.
+    m[Key("CamposTabla")] = [](TEmbeddedServer&, const Variant& in, Variant& out,
+                               std::string& error) {
+      if (in.ArrayLength() < 1) {
+        error = "CamposTabla espera el nombre de la tabla";
+        return 1;
+      }
+      const TTableDef* t = FindTable(Trim(in[0].AsString()));
+      if (t == nullptr || t->Hidden) {
+        error = "Tabla desconocida: '" + in[0].AsString() + "'";
+        return 1;
+      }
+      std::vector<Variant> names;
+      for (const TColumnDef& c : t->Columns) names.push_back(Variant(c.Name));
+      out = VarArrayOf({Variant::Array(std::move(names))});
+      return 0;
+    };
+    for (const char* name :
+         {"BorrarRegistro", "DiasProrroga", "CalcularDiasTotalesPeru", "AgregarRegistro",
+          "CancelarRegistro", "ModificarTranscrita", "CancelarTranscrita", "gestionarFlujo",
+          "ActualizarRegistroP"}) {
+      std::string n = name;
+      m[Key(n)] = [n](TEmbeddedServer&, const Variant&, Variant&, std::string&) -> int {
+        NotAvailable(n);
+      };
+    }
+    return m;
+  }();
+  return fns;
+}
+
+const bool kRegisteredAtStart = (RegisterEmbeddedServers(), true);
+
+}  // namespace
+
+void RegisterEmbeddedServers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterAppServerFactory("sqlite", [](const TConnectionParams& p) {
+      return OpenEmbeddedServer(p);
+    });
+    RegisterAppServerFactory("postgres", [](const TConnectionParams& p) {
+      return OpenEmbeddedServer(p);
+    });
+  });
+  (void)kRegisteredAtStart;
+}
+
+std::unique_ptr<IAppServer> OpenEmbeddedServer(const TConnectionParams& Params) {
+  bool sqlite = SameText(Params.Protocol, "sqlite");
+  std::string target = sqlite || Params.Server.empty() ? Params.Alias : Params.Server;
+  std::unique_ptr<TDatabase> db = OpenDatabase(Params.Protocol, target, false);
+  bool ok = false;
+  try {
+    ok = CheckUserPassword(*db, Params.User, Params.Password);
+  } catch (const EDatabaseError& e) {
+    throw EDatabaseError("La base de datos no está preparada para el servidor: " + e.Message());
+  }
+  if (!ok) throw EDatabaseError(kLoginRefused);
+  return std::make_unique<TEmbeddedServer>(std::move(db), Params.User);
+}
+
+void SetServerClock(TServerClock Clock) {
+  std::lock_guard<std::mutex> g(ClockLock());
+  ClockFunction() = std::move(Clock);
+}
+
+TDateTime ServerNow() {
+  TServerClock clock;
+  {
+    std::lock_guard<std::mutex> g(ClockLock());
+    clock = ClockFunction();
+  }
+  return clock ? clock() : Now();
+}
+
+void CreateServerDatabase(const std::string& Protocol, const std::string& Target,
+                          const std::string& User, const std::string& Password) {
+  std::unique_ptr<TDatabase> db = OpenDatabase(Protocol, Target, true);
+  CreateSchema(*db);
+  SetUserPassword(*db, User, Password);
+}
+
+}  // namespace zn::appserver

@@ -1,0 +1,254 @@
+// The PostgreSQL driver (libpq). Values go to the server as text parameters of unspecified type,
+// so the server takes each parameter's type from the column it is compared with or assigned to;
+// results come back as text and are read by their column type.
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "appserver/database.h"
+#include "appserver/param_binder.h"
+#include "rtl/sys_utils.h"
+
+namespace zn::appserver {
+namespace {
+
+// Type identifiers of the built-in types (pg_type.oid), stable across versions.
+enum : Oid {
+  kBool = 16,
+  kInt8 = 20,
+  kInt2 = 21,
+  kInt4 = 23,
+  kText = 25,
+  kOid = 26,
+  kFloat4 = 700,
+  kFloat8 = 701,
+  kBpchar = 1042,
+  kVarchar = 1043,
+  kDate = 1082,
+  kTimestamp = 1114,
+  kTimestampTz = 1184,
+  kNumeric = 1700,
+};
+
+void SilenceNotices(void*, const char*) {}
+
+class TPgResult {
+ public:
+  explicit TPgResult(PGresult* r) : r_(r) {}
+  ~TPgResult() { PQclear(r_); }
+  PGresult* get() const { return r_; }
+  TPgResult(const TPgResult&) = delete;
+  TPgResult& operator=(const TPgResult&) = delete;
+
+ private:
+  PGresult* r_;
+};
+
+class TPostgresDatabase final : public TDatabase {
+ public:
+  explicit TPostgresDatabase(const std::string& connInfo) {
+    conn_ = PQconnectdb(connInfo.c_str());
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+      std::string msg = conn_ ? Trim(PQerrorMessage(conn_)) : "sin memoria";
+      PQfinish(conn_);
+      conn_ = nullptr;
+      // The connection string may hold a password: it is not repeated in the message.
+      throw EDatabaseError("No se pudo conectar con PostgreSQL: " + msg);
+    }
+    PQsetNoticeProcessor(conn_, SilenceNotices, nullptr);
+    ExecScript("SET client_encoding = 'UTF8'; SET DateStyle = 'ISO, YMD'");
+  }
+  ~TPostgresDatabase() override { PQfinish(conn_); }
+
+  std::string DriverName() const override { return "PostgreSQL"; }
+
+  void ExecScript(const std::string& Sql) override {
+    TPgResult r(PQexec(conn_, Sql.c_str()));
+    Check(r.get());
+  }
+
+  TDbResult Query(const std::string& Sql, const std::vector<TParamValue>& Params) override {
+    TPgResult r(Run(Sql, Params));
+    TDbResult out;
+    PGresult* res = r.get();
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+      const char* n = PQcmdTuples(res);
+      out.RowsAffected = n && *n ? std::strtoll(n, nullptr, 10) : 0;
+      return out;
+    }
+    int cols = PQnfields(res), rows = PQntuples(res);
+    std::vector<Oid> types(cols);
+    for (int c = 0; c < cols; ++c) {
+      types[c] = PQftype(res, c);
+      out.Fields.push_back(Field(res, c, types[c]));
+    }
+    out.Rows.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+      std::vector<Variant> row;
+      row.reserve(cols);
+      for (int c = 0; c < cols; ++c) {
+        if (PQgetisnull(res, i, c)) {
+          row.push_back(Variant::Null());
+        } else {
+          row.push_back(ReadValue(PQgetvalue(res, i, c), PQgetlength(res, i, c), types[c]));
+        }
+      }
+      out.Rows.push_back(std::move(row));
+    }
+    // Texts without a declared length take the widest value as their size.
+    for (int c = 0; c < cols; ++c) {
+      TFieldDescriptor& f = out.Fields[c];
+      if (f.DataType == TFieldType::ftString && f.Size == 0) {
+        size_t w = 1;
+        for (auto& row : out.Rows) {
+          if (!row[c].IsNull()) w = std::max(w, row[c].AsString().size());
+        }
+        f.Size = static_cast<int>(w);
+      }
+    }
+    return out;
+  }
+
+  int64_t Execute(const std::string& Sql, const std::vector<TParamValue>& Params) override {
+    TPgResult r(Run(Sql, Params));
+    const char* n = PQcmdTuples(r.get());
+    return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+  }
+
+  void Begin() override { ExecScript("BEGIN"); }
+  void Commit() override { ExecScript("COMMIT"); }
+  void Rollback() override {
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) ExecScript("ROLLBACK");
+  }
+  bool InTransaction() const override {
+    PGTransactionStatusType s = PQtransactionStatus(conn_);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
+  }
+  void LockKey(int32_t Key1, int32_t Key2) override {
+    Query("SELECT pg_advisory_xact_lock(CAST(:K1 AS INTEGER), CAST(:K2 AS INTEGER))",
+          {{"K1", TFieldType::ftInteger, Key1}, {"K2", TFieldType::ftInteger, Key2}});
+  }
+
+  std::string NullSafeEquals(const std::string& Column,
+                             const std::string& Placeholder) const override {
+    return Column + " IS NOT DISTINCT FROM " + Placeholder;
+  }
+
+ private:
+  static std::string ValueText(const TParamValue& p) {
+    const Variant& v = p.Value;
+    try {
+      if (p.DataType == TFieldType::ftDateTime || v.VarType() == TVarType::varDate)
+        return DateToDbText(v.AsDateTime());
+      switch (v.VarType()) {
+        case TVarType::varBoolean: return v.AsBoolean() ? "1" : "0";
+        case TVarType::varInteger:
+        case TVarType::varInt64: return std::to_string(v.AsInt64());
+        case TVarType::varDouble: {
+          char buf[40];
+          std::snprintf(buf, sizeof buf, "%.17g", v.AsFloat());
+          return buf;
+        }
+        case TVarType::varString: return v.AsString();
+        default: throw EDatabaseError("tipo de valor no admitido");
+      }
+    } catch (const Exception& e) {
+      throw EDatabaseError("Valor no válido para el parámetro '" + p.Name + "': " + e.Message());
+    }
+  }
+
+  PGresult* Run(const std::string& Sql, const std::vector<TParamValue>& Params) {
+    TBoundStatement b = BindParameters(Sql, Params, TPlaceholderStyle::psPostgres);
+    std::vector<std::string> texts(b.Values.size());
+    std::vector<const char*> values(b.Values.size(), nullptr);
+    for (size_t i = 0; i < b.Values.size(); ++i) {
+      if (b.Values[i].Value.IsNullOrEmpty()) continue;
+      texts[i] = ValueText(b.Values[i]);
+      values[i] = texts[i].c_str();
+    }
+    PGresult* r = PQexecParams(conn_, b.Sql.c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0);
+    try {
+      Check(r);
+    } catch (...) {
+      PQclear(r);
+      throw;
+    }
+    return r;
+  }
+
+  void Check(PGresult* r) {
+    ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY) return;
+    std::string msg = Trim(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
+    if (msg.empty()) msg = Trim(PQerrorMessage(conn_));
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && state[0] == '2' && state[1] == '3') throw EDbConstraintError(msg);
+    throw EDatabaseError(msg);
+  }
+
+  static TFieldDescriptor Field(PGresult* res, int c, Oid type) {
+    TFieldDescriptor f;
+    f.Name = PQfname(res, c);
+    switch (type) {
+      case kBool: f.DataType = TFieldType::ftBoolean; break;
+      case kInt2: f.DataType = TFieldType::ftSmallint; break;
+      case kInt4:
+      case kOid: f.DataType = TFieldType::ftInteger; break;
+      case kInt8: f.DataType = TFieldType::ftLargeint; break;
+      case kFloat4:
+      case kFloat8:
+      case kNumeric: f.DataType = TFieldType::ftFloat; break;
+      case kDate:
+      case kTimestamp:
+      case kTimestampTz: f.DataType = TFieldType::ftDateTime; break;
+      case kBpchar:
+      case kVarchar: {
+        int mod = PQfmod(res, c);
+        f.DataType = TFieldType::ftString;
+        f.Size = mod > 4 ? mod - 4 : 0;
+        break;
+      }
+      default: f.DataType = TFieldType::ftString; break;
+    }
+    return f;
+  }
+
+  static Variant ReadValue(const char* text, int len, Oid type) {
+    switch (type) {
+      case kBool: return Variant(text[0] == 't');
+      case kInt2:
+      case kInt4:
+      case kOid: return Variant(static_cast<int>(std::strtol(text, nullptr, 10)));
+      case kInt8: return Variant(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
+      case kFloat4:
+      case kFloat8:
+      case kNumeric: return Variant(std::strtod(text, nullptr));
+      case kDate:
+      case kTimestamp:
+      case kTimestampTz: {
+        std::string s(text, len);
+        if (type == kTimestampTz && s.size() > 19) {
+          size_t z = s.find_first_of("+-", 19);
+          if (z != std::string::npos) s.erase(z);
+        }
+        TDateTime d;
+        if (TryIsoToDateTime(s, d)) return Variant::Date(d);
+        return Variant(std::string(text, len));
+      }
+      default: return Variant(std::string(text, len));
+    }
+  }
+
+  PGconn* conn_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TDatabase> OpenPostgresDatabase(const std::string& ConnInfo) {
+  return std::make_unique<TPostgresDatabase>(ConnInfo);
+}
+
+}  // namespace zn::appserver
