@@ -1,0 +1,702 @@
+#include "sqlparser/link_list.h"
+
+#include "rtl/format.h"
+#include "sqlparser/sql_parser_consts.h"
+
+namespace zn::sqlp {
+
+// ---------------------------------------------------------------------------------------------
+// TDoubleListBookmark
+
+void TDoubleListBookmark::AfterConstruction() {
+  TListBookmark::AfterConstruction();
+  FOwnerList->AddDataUser(this, npSecondPass);
+  if (trusted_) {
+    SetCursorUnchecked(initialNode_);
+  } else {
+    SetCursor(initialNode_);
+  }
+  FIsValid = initialNode_ != nullptr;
+}
+
+void TDoubleListBookmark::BeforeDestruction() {
+  if (FOwnerList) {
+    SetCursorUnchecked(nullptr);
+    FOwnerList->RemoveDataUser(this);
+    FOwnerList = nullptr;
+  }
+  TListBookmark::BeforeDestruction();
+}
+
+void TDoubleListBookmark::SetCursor(PdllNode node) {
+  if (node == FCursor) return;
+  if (node && !FOwnerList->ContainsNode(node)) throw ELinkListError(kCursorNotInList);
+  SetCursorUnchecked(node);
+}
+
+void TDoubleListBookmark::SetCursorUnchecked(PdllNode node) {
+  if (node == FCursor) return;
+  if (FCursor) FOwnerList->RemoveNodeNotifier(FCursor, this);
+  FCursor = node;
+  if (node) FOwnerList->AddNodeNotifier(node, this, npSecondPass);
+}
+
+void* TDoubleListBookmark::Item() const {
+  if (!FIsValid) throw EListBookmarkError(Format(kInvalidBookmark, {kCantGetItem}));
+  return FCursor ? FCursor->dllnData : nullptr;
+}
+
+void TDoubleListBookmark::SetItem(void* item) {
+  if (!FIsValid) throw EListBookmarkError(Format(kInvalidBookmark, {kCantSetItem}));
+  FOwnerList->SetNodeData(FCursor, item);
+}
+
+bool TDoubleListBookmark::Bof() const {
+  ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
+  return FCursor == FOwnerList->Head();
+}
+
+bool TDoubleListBookmark::Eof() const {
+  ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
+  return FCursor == FOwnerList->Tail();
+}
+
+void TDoubleListBookmark::First() {
+  ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
+  SetCursorUnchecked(FOwnerList->Head()->dllnNext);
+}
+
+void TDoubleListBookmark::Last() {
+  ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
+  SetCursorUnchecked(FOwnerList->Tail()->dllnPrev);
+}
+
+void TDoubleListBookmark::Next() {
+  ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
+  if (!Eof()) SetCursorUnchecked(FCursor->dllnNext);
+}
+
+void TDoubleListBookmark::Previous() {
+  ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
+  if (!Bof()) SetCursorUnchecked(FCursor->dllnPrev);
+}
+
+static bool ListsShareData(const TSimpleDoubleList* own, const TSimpleDoubleList* other) {
+  auto* ownShared = dynamic_cast<const TSharedDoubleList*>(own);
+  auto* otherShared = dynamic_cast<const TSharedDoubleList*>(other);
+  if (ownShared && otherShared && ownShared->DataOwner() == otherShared->DataOwner()) return true;
+  if (otherShared && otherShared->DataOwner() == own) return true;
+  if (ownShared && ownShared->DataOwner() == other) return true;
+  return false;
+}
+
+bool TDoubleListBookmark::IsUsableFor(TSimpleDoubleList* list) const {
+  if (list == FOwnerList) return FIsValid;
+  if (!FIsValid || !list) return false;
+  return ListsShareData(FOwnerList, list) && list->ContainsNode(FCursor);
+}
+
+void TDoubleListBookmark::Reset() {
+  if (FOwnerList) SetCursorUnchecked(FOwnerList->Head());
+  ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid after Reset");
+}
+
+void TDoubleListBookmark::Syncronize(TDoubleListBookmark* bookmark) {
+  ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
+  ZN_SQLP_ASSERT(bookmark != nullptr, "Syncronize with a nil bookmark");
+  if (!bookmark->IsUsableFor(FOwnerList)) {
+    throw ELinkListError(Format(kInvalidBookmark, {kBookmarkNotUsable}));
+  }
+  // IsUsableFor has established that the node lies in this bookmark's list.
+  SetCursorUnchecked(bookmark->FCursor);
+}
+
+void TDoubleListBookmark::OwnerListDestroyed() {
+  SetCursorUnchecked(nullptr);
+  FIsValid = false;
+  if (FOwnerList) FOwnerList->RemoveDataUser(this);
+  FOwnerList = nullptr;
+}
+
+void TDoubleListBookmark::NodeNotify(PdllNode node, int event, int relation) {
+  if (event == neDeleted && relation == nrSelf && node == FCursor) {
+    // The deleted node still knows its neighbours.
+    if (Eof()) {
+      SetCursorUnchecked(FCursor->dllnPrev);
+    } else {
+      SetCursorUnchecked(FCursor->dllnNext);
+    }
+  } else if (event == neCleared) {
+    Reset();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSimpleDoubleList
+
+void TSimpleDoubleList::AfterConstruction() {
+  TListBaseObject::AfterConstruction();
+  InitHeadTail();
+}
+
+void TSimpleDoubleList::InitHeadTail() {
+  FHead = new TdllNode();
+  FTail = new TdllNode();
+  FHead->dllnNext = FTail;
+  FTail->dllnPrev = FHead;
+  ownsSentinels_ = true;
+}
+
+void TSimpleDoubleList::BeforeDestruction() {
+  TellDataUsersDestroyed();
+  Clear();
+  if (ownsSentinels_) {
+    FreeNode(FHead);
+    FreeNode(FTail);
+    ownsSentinels_ = false;
+  }
+  FHead = nullptr;
+  FTail = nullptr;
+  TListBaseObject::BeforeDestruction();
+}
+
+void TSimpleDoubleList::TellDataUsersDestroyed() {
+  // Each data user must leave the chain when told; the front record is taken every time
+  // because telling a mirror also removes the records of its own bookmarks.
+  while (FDataUserList) {
+    TdllDataUserRecord* front = FDataUserList;
+    ZN_SQLP_ASSERT(front->requester != this, "List registered as its own data user");
+    front->requester->OwnerListDestroyed();
+    ZN_SQLP_ASSERT(FDataUserList != front, "Data user did not deregister on list destruction");
+  }
+}
+
+void TSimpleDoubleList::FreeNode(PdllNode node) {
+  // A node should have no watcher left when it goes; drop any record defensively.
+  for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
+    TdllNotifyRecord* next = r->dllNextNotifier;
+    delete r;
+    r = next;
+  }
+  delete node;
+}
+
+// Whether `to` follows `from` (strictly) along the next links.
+bool TSimpleDoubleList::Reachable(PdllNode from, PdllNode to) {
+  if (!from) return false;
+  PdllNode n = from->dllnNext;
+  while (n && n != to) n = n->dllnNext;
+  return n != nullptr && n == to;
+}
+
+void TSimpleDoubleList::AddDataUser(TListBaseObject* requester, TNotificationPass pass) {
+  ZN_SQLP_ASSERT(requester != this, "A list cannot be its own data user");
+  ZN_SQLP_ASSERT(requester != nullptr, "Nil data user");
+  auto* r = new TdllDataUserRecord();
+  r->requester = requester;
+  r->pass = pass;
+  r->list = this;
+  r->next = FDataUserList;
+  if (FDataUserList) FDataUserList->prev = r;
+  FDataUserList = r;
+  r->nextOfRequester = requester->dataUserRegs_;
+  requester->dataUserRegs_ = r;
+}
+
+void TSimpleDoubleList::RemoveDataUser(TListBaseObject* requester) {
+  if (!requester) return;
+  TdllDataUserRecord** link = &requester->dataUserRegs_;
+  while (*link && (*link)->list != this) link = &(*link)->nextOfRequester;
+  TdllDataUserRecord* r = *link;
+  if (!r) return;
+  *link = r->nextOfRequester;
+  if (r->prev) {
+    r->prev->next = r->next;
+  } else {
+    FDataUserList = r->next;
+  }
+  if (r->next) r->next->prev = r->prev;
+  delete r;
+}
+
+void TSimpleDoubleList::AddNodeNotifier(PdllNode node, TListBaseObject* requester,
+                                        TNotificationPass pass) {
+  if (!node) return;
+  ZN_SQLP_ASSERT(requester != nullptr, "Nil requester for a node notifier");
+  auto* r = new TdllNotifyRecord();
+  r->dllRequester = requester;
+  r->dllNotifyPass = pass;
+  r->dllNextNotifier = node->dllnNotifiers;
+  node->dllnNotifiers = r;
+}
+
+void TSimpleDoubleList::RemoveNodeNotifier(PdllNode node, TListBaseObject* requester) {
+  if (!node) return;
+  ZN_SQLP_ASSERT(requester != nullptr, "Nil requester for a node notifier");
+  ZN_SQLP_ASSERT(node->dllnNotifiers != nullptr, "Node has no notifiers");
+  TdllNotifyRecord** link = &node->dllnNotifiers;
+  while (*link && (*link)->dllRequester != requester) link = &(*link)->dllNextNotifier;
+  ZN_SQLP_ASSERT(*link != nullptr, "Node notifier is not registered");
+  TdllNotifyRecord* r = *link;
+  *link = r->dllNextNotifier;
+  delete r;
+}
+
+void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
+  ZN_SQLP_ASSERT(node != nullptr, "Notified node is nil");
+  for (TNotificationPass pass : {npFirstPass, npSecondPass}) {
+    TdllNotifyRecord* r = node->dllnNotifiers;
+    while (r) {
+      // Read the next record first: the requester may leave the chain while it is told.
+      TdllNotifyRecord* next = r->dllNextNotifier;
+      if (r->dllNotifyPass == pass) r->dllRequester->NodeNotify(node, event, relation);
+      r = next;
+    }
+  }
+}
+
+void TSimpleDoubleList::NotifyNode(PdllNode node, int event) {
+  if (event == neCleared) {
+    for (TNotificationPass pass : {npFirstPass, npSecondPass}) {
+      TdllDataUserRecord* r = FDataUserList;
+      while (r) {
+        TdllDataUserRecord* next = r->next;
+        if (r->pass == pass) r->requester->NodeNotify(node, neCleared, nrSelf);
+        r = next;
+      }
+    }
+    return;
+  }
+  ZN_SQLP_ASSERT(node != nullptr, "Notified node is nil");
+  PdllNode next = node->dllnNext;
+  PdllNode prev = node->dllnPrev;
+  DeliverToNode(node, event, nrSelf);
+  DeliverToNode(next, event, nrNext);
+  DeliverToNode(prev, event, nrPrev);
+}
+
+void TSimpleDoubleList::SetHead(PdllNode /*node*/) {
+  ZN_SQLP_ASSERT(false, kChangingHeadNotAllowed);
+}
+
+void TSimpleDoubleList::SetTail(PdllNode /*node*/) {
+  ZN_SQLP_ASSERT(false, kChangingTailNotAllowed);
+}
+
+void TSimpleDoubleList::Clear() {
+  if (!FHead) return;
+  NotifyNode(nullptr, neCleared);
+  // Unlink the whole stretch before releasing any item, so that a DataNotify that looks at this
+  // list sees it empty.
+  PdllNode n = FHead->dllnNext;
+  FHead->dllnNext = FTail;
+  FTail->dllnPrev = FHead;
+  while (n && n != FTail) {
+    PdllNode next = n->dllnNext;
+    void* item = n->dllnData;
+    FreeNode(n);
+    if (item) DataNotify(item, deReleased);
+    n = next;
+  }
+}
+
+PdllNode TSimpleDoubleList::InsertNodeAfter(void* item, PdllNode node) {
+  ZN_SQLP_ASSERT(node != nullptr, "Insert after a nil node");
+  if (node == FTail) node = FTail->dllnPrev;
+  auto* n = new TdllNode();
+  n->dllnData = item;
+  n->dllnPrev = node;
+  n->dllnNext = node->dllnNext;
+  node->dllnNext->dllnPrev = n;
+  node->dllnNext = n;
+  NotifyNode(n, neInserted);
+  if (item) DataNotify(item, deEntered);
+  return n;
+}
+
+void TSimpleDoubleList::DeleteNode(PdllNode node) {
+  if (node == FHead || node == FTail) throw ELinkListError(kCantDeleteHeadOrTail);
+  ZN_SQLP_ASSERT(node != nullptr && node->dllnPrev && node->dllnNext, "Deleting a nil node");
+  node->dllnPrev->dllnNext = node->dllnNext;
+  node->dllnNext->dllnPrev = node->dllnPrev;
+  NotifyNode(node, neDeleted);
+  void* item = node->dllnData;
+  FreeNode(node);
+  if (item) DataNotify(item, deReleased);
+}
+
+PdllNode TSimpleDoubleList::FindNode(void* item) const {
+  if (!FHead) throw ELinkListError(kNoHeadNode);
+  for (PdllNode n = FHead->dllnNext; n && n != FTail; n = n->dllnNext) {
+    if (n->dllnData == item) return n;
+  }
+  return nullptr;
+}
+
+bool TSimpleDoubleList::ContainsNode(PdllNode node) const {
+  if (!node || !FHead) return false;
+  for (PdllNode n = FHead; n; n = n->dllnNext) {
+    if (n == node) return true;
+    if (n == FTail) break;
+  }
+  return false;
+}
+
+void TSimpleDoubleList::SetNodeData(PdllNode node, void* item) {
+  ZN_SQLP_ASSERT(node != FHead && node != FTail, "Can't set the item of a head or tail node");
+  ZN_SQLP_ASSERT(ContainsNode(node), "Node is not part of the list");
+  void* old = node->dllnData;
+  if (old == item) return;
+  node->dllnData = item;
+  if (old) DataNotify(old, deReleased);
+  if (item) DataNotify(item, deEntered);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDoubleList
+
+void TDoubleList::InitHeadTail() {
+  TSimpleDoubleList::InitHeadTail();
+  FCount = 0;
+}
+
+void TDoubleList::AfterConstruction() {
+  TSimpleDoubleList::AfterConstruction();
+  FCursorObj = Make<TDoubleListBookmark>(static_cast<TSimpleDoubleList*>(this), FHead, true);
+}
+
+void TDoubleList::BeforeDestruction() {
+  FCursorObj.reset();
+  TSimpleDoubleList::BeforeDestruction();
+}
+
+void TDoubleList::NotifyNode(PdllNode node, int event) {
+  TSimpleDoubleList::NotifyNode(node, event);
+  if (event == neInserted) {
+    ++FCount;
+  } else if (event == neDeleted) {
+    --FCount;
+  } else if (event == neCleared) {
+    FCount = 0;
+  }
+}
+
+PdllNode TDoubleList::CurrentNode() const { return FCursorObj ? FCursorObj->Cursor() : nullptr; }
+
+void TDoubleList::GotoNode(PdllNode node) { FCursorObj->SetCursorUnchecked(node); }
+
+void* TDoubleList::CurrentItem() const {
+  if (Eof() || Bof()) throw ELinkListError(kNoCurrentItem);
+  return CurrentNode()->dllnData;
+}
+
+bool TDoubleList::IsEmpty() const { return FHead->dllnNext == FTail; }
+
+void TDoubleList::SetCurrentItem(void* item) { FCursorObj->SetItem(item); }
+
+PdllNode TDoubleList::AddNode(void* item) { return InsertNodeAfter(item, FTail); }
+
+PdllNode TDoubleList::InsertNodeAfterCurrent(void* item, bool moveCursorToNewItem) {
+  PdllNode n = InsertNodeAfter(item, CurrentNode());
+  if (moveCursorToNewItem) GotoNode(n);
+  return n;
+}
+
+void TDoubleList::CopyListContest(TDoubleList* copyList) {
+  Clear();
+  copyList->First();
+  while (!copyList->Eof()) {
+    Add(copyList->CurrentItem());
+    copyList->Next();
+  }
+}
+
+Owned<TDoubleListBookmark> TDoubleList::GetBookmark() {
+  return Make<TDoubleListBookmark>(static_cast<TSimpleDoubleList*>(this), CurrentNode(), true);
+}
+
+void TDoubleList::DeleteCurrent() {
+  if (Eof() || Bof()) throw ELinkListError(kNoCurrentItem);
+  DeleteNode(CurrentNode());
+}
+
+void TDoubleList::First() { FCursorObj->First(); }
+void TDoubleList::Last() { FCursorObj->Last(); }
+void TDoubleList::Next() { FCursorObj->Next(); }
+void TDoubleList::Previous() { FCursorObj->Previous(); }
+bool TDoubleList::Bof() const { return FCursorObj->Bof(); }
+bool TDoubleList::Eof() const { return FCursorObj->Eof(); }
+
+void TDoubleList::GotoBookmark(TDoubleListBookmark* bookmark) { FCursorObj->Syncronize(bookmark); }
+
+bool TDoubleList::Locate(void* item) {
+  PdllNode n = FindNode(item);
+  if (!n) return false;
+  GotoNode(n);
+  return true;
+}
+
+void TDoubleList::Pack() {
+  PdllNode n = FHead->dllnNext;
+  while (n && n != FTail) {
+    PdllNode next = n->dllnNext;
+    if (!n->dllnData) DeleteNode(n);
+    n = next;
+  }
+}
+
+void TDoubleList::Remove(void* item) {
+  if (PdllNode n = FindNode(item)) DeleteNode(n);
+}
+
+void* TDoubleList::FirstItem() const {
+  if (IsEmpty()) throw ELinkListError(kNoItemsInList);
+  return FHead->dllnNext->dllnData;
+}
+
+void* TDoubleList::LastItem() const {
+  if (IsEmpty()) throw ELinkListError(kNoItemsInList);
+  return FTail->dllnPrev->dllnData;
+}
+
+void TDoubleList::SetFirstItem(void* item) {
+  if (IsEmpty()) throw ELinkListError(kNoItemsInList);
+  SetNodeData(FHead->dllnNext, item);
+}
+
+void TDoubleList::SetLastItem(void* item) {
+  if (IsEmpty()) throw ELinkListError(kNoItemsInList);
+  SetNodeData(FTail->dllnPrev, item);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSharedDoubleList
+
+void TSharedDoubleList::AfterConstruction() {
+  if (!mirrored_) {
+    FDataOwner = this;
+    FIsDataOwner = true;
+    TDoubleList::AfterConstruction();
+    return;
+  }
+  FIsDataOwner = false;
+  if (auto* shared = dynamic_cast<TSharedDoubleList*>(mirrored_)) {
+    FDataOwner = shared->DataOwner();
+    FStrictEndPos = shared->StrictEndPos();
+    FStrictStartPos = shared->StrictStartPos();
+  } else {
+    FDataOwner = mirrored_;
+  }
+  ZN_SQLP_ASSERT(FDataOwner != nullptr, "Mirrored list has no data owner");
+  FDataOwner->AddDataUser(this, npFirstPass);
+  SetHead(mirrored_->Head());
+  SetTail(mirrored_->Tail());
+  TDoubleList::AfterConstruction();
+  // The mirrored list's cursor lies between the bounds just copied from it.
+  GotoNode(mirrored_->CurrentNode());
+}
+
+void TSharedDoubleList::InitHeadTail() {
+  if (FIsDataOwner) {
+    TDoubleList::InitHeadTail();
+  } else {
+    FCount = -1;
+  }
+}
+
+void TSharedDoubleList::BeforeDestruction() {
+  if (!FIsDataOwner) {
+    TellDataUsersDestroyed();
+    if (FDataOwner) {
+      FDataOwner->RemoveDataUser(this);
+      SetTail(nullptr);
+      SetHead(nullptr);
+    }
+    FDataOwner = nullptr;
+  }
+  TDoubleList::BeforeDestruction();
+}
+
+void TSharedDoubleList::OwnerListDestroyed() {
+  if (FIsDataOwner) return;
+  TellDataUsersDestroyed();
+  SetHead(nullptr);
+  SetTail(nullptr);
+  FStrictStartPos = false;
+  FStrictEndPos = false;
+  if (FDataOwner) FDataOwner->RemoveDataUser(this);
+  FDataOwner = nullptr;
+}
+
+void TSharedDoubleList::AddDataUser(TListBaseObject* requester, TNotificationPass pass) {
+  if (requester == FDataOwner) throw ELinkListError(kCantAddMasterList);
+  TDoubleList::AddDataUser(requester, pass);
+  if (!FIsDataOwner && FDataOwner) FDataOwner->AddDataUser(requester, pass);
+}
+
+void TSharedDoubleList::RemoveDataUser(TListBaseObject* requester) {
+  TDoubleList::RemoveDataUser(requester);
+  if (!FIsDataOwner && FDataOwner) FDataOwner->RemoveDataUser(requester);
+}
+
+void TSharedDoubleList::AddNodeNotifier(PdllNode node, TListBaseObject* requester,
+                                        TNotificationPass pass) {
+  if (FIsDataOwner) {
+    TDoubleList::AddNodeNotifier(node, requester, pass);
+  } else if (FDataOwner) {
+    FDataOwner->AddNodeNotifier(node, requester, pass);
+  }
+}
+
+void TSharedDoubleList::RemoveNodeNotifier(PdllNode node, TListBaseObject* requester) {
+  if (FIsDataOwner) {
+    TDoubleList::RemoveNodeNotifier(node, requester);
+  } else if (FDataOwner) {
+    FDataOwner->RemoveNodeNotifier(node, requester);
+  }
+}
+
+void TSharedDoubleList::DataNotify(void* item, int event) {
+  if (FIsDataOwner) {
+    TDoubleList::DataNotify(item, event);
+  } else if (FDataOwner) {
+    FDataOwner->DataNotify(item, event);
+  }
+}
+
+void TSharedDoubleList::NotifyNode(PdllNode node, int event) {
+  if (FIsDataOwner) {
+    TDoubleList::NotifyNode(node, event);
+  } else if (FDataOwner) {
+    FDataOwner->NotifyNode(node, event);
+  }
+}
+
+void TSharedDoubleList::SetHead(PdllNode node) {
+  if (FIsDataOwner) {
+    TDoubleList::SetHead(node);
+    return;
+  }
+  if (node == FHead) return;
+  ZN_SQLP_ASSERT(FDataOwner != nullptr, "Mirror changes a bound without data owner");
+  if (FHead) FDataOwner->RemoveNodeNotifier(FHead, this);
+  FHead = node;
+  if (node) FDataOwner->AddNodeNotifier(node, this, npFirstPass);
+}
+
+void TSharedDoubleList::SetTail(PdllNode node) {
+  if (FIsDataOwner) {
+    TDoubleList::SetTail(node);
+    return;
+  }
+  if (node == FTail) return;
+  ZN_SQLP_ASSERT(FDataOwner != nullptr, "Mirror changes a bound without data owner");
+  if (FTail) FDataOwner->RemoveNodeNotifier(FTail, this);
+  FTail = node;
+  if (node) FDataOwner->AddNodeNotifier(node, this, npFirstPass);
+}
+
+namespace {
+// Marks an insertion made through the window itself for the duration of the call.
+class TChangeInThisList {
+ public:
+  explicit TChangeInThisList(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+  ~TChangeInThisList() { flag_ = saved_; }
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+}  // namespace
+
+PdllNode TSharedDoubleList::AddNode(void* item) {
+  TChangeInThisList guard(FChangeInThisList);
+  return TDoubleList::AddNode(item);
+}
+
+PdllNode TSharedDoubleList::InsertNodeAfterCurrent(void* item, bool moveCursorToNewItem) {
+  TChangeInThisList guard(FChangeInThisList);
+  return TDoubleList::InsertNodeAfterCurrent(item, moveCursorToNewItem);
+}
+
+void TSharedDoubleList::Clear() {
+  if (FIsDataOwner) {
+    TDoubleList::Clear();
+    return;
+  }
+  if (!FHead) return;
+  while (FHead->dllnNext != FTail) {
+    PdllNode n = FHead->dllnNext;
+    ZN_SQLP_ASSERT(n && n->dllnNext, "Tail of the window is not reachable from its head");
+    n->dllnPrev->dllnNext = n->dllnNext;
+    n->dllnNext->dllnPrev = n->dllnPrev;
+    NotifyNode(n, neDeleted);
+    void* item = n->dllnData;
+    FreeNode(n);
+    if (item) DataNotify(item, deReleased);
+  }
+  ZN_SQLP_ASSERT(FHead->dllnNext == FTail && FTail->dllnPrev == FHead,
+                 "Window not empty after Clear");
+}
+
+void TSharedDoubleList::NodeNotify(PdllNode node, int event, int relation) {
+  if (FIsDataOwner) return;
+  if (event == neInserted) {
+    if (FChangeInThisList) return;
+    if (FStrictStartPos && node == FHead && relation == nrPrev &&
+        node->dllnNext->dllnNext != FTail) {
+      SetHead(node->dllnNext);
+    } else if (FStrictEndPos && node == FTail && relation == nrNext) {
+      SetTail(node->dllnPrev);
+    }
+  } else if (event == neDeleted) {
+    if (relation != nrSelf) return;
+    if (node == FHead) {
+      SetHead(node->dllnPrev);
+    } else if (node == FTail) {
+      SetTail(node->dllnNext);
+    }
+  } else if (event == neCleared) {
+    if (FDataOwner) {
+      SetHead(FDataOwner->Head());
+      SetTail(FDataOwner->Tail());
+    }
+  }
+}
+
+void TSharedDoubleList::CheckPositionedList(TDoubleList* positionedList) const {
+  if (FIsDataOwner) throw ELinkListError(Format(kNotMirroringList, {kCantSetStartEnd}));
+  if (positionedList != FDataOwner) {
+    auto* shared = dynamic_cast<TSharedDoubleList*>(positionedList);
+    if (shared && shared->DataOwner() != FDataOwner) {
+      throw ELinkListError(Format(kListsDoNotShareData, {kCantSetStartEnd}));
+    }
+  }
+}
+
+void TSharedDoubleList::SetStartPos(TDoubleList* positionedList, bool strictStartPos) {
+  CheckPositionedList(positionedList);
+  PdllNode cursor = positionedList->CurrentNode();
+  PdllNode newHead = positionedList->Bof() ? cursor : cursor->dllnPrev;
+  SetHead(newHead);
+  if (!Reachable(FHead, FTail)) SetEndPosInternal(positionedList, FStrictEndPos);
+  if (!ContainsNode(CurrentNode())) FCursorObj->Reset();
+  FStrictStartPos = strictStartPos;
+  ZN_SQLP_ASSERT(Reachable(FHead, FTail), "Tail is not reachable from head");
+}
+
+void TSharedDoubleList::SetEndPos(TDoubleList* positionedList, bool strictEndPos) {
+  CheckPositionedList(positionedList);
+  SetEndPosInternal(positionedList, strictEndPos);
+}
+
+void TSharedDoubleList::SetEndPosInternal(TDoubleList* positionedList, bool strictEndPos) {
+  PdllNode cursor = positionedList->CurrentNode();
+  PdllNode newTail = positionedList->Eof() ? cursor : cursor->dllnNext;
+  SetTail(newTail);
+  if (!ContainsNode(CurrentNode())) FCursorObj->Reset();
+  FStrictEndPos = strictEndPos;
+  ZN_SQLP_ASSERT(Reachable(FHead, FTail), "Tail is not reachable from head");
+}
+
+}  // namespace zn::sqlp

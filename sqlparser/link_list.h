@@ -1,0 +1,369 @@
+// Doubly linked lists, mirror windows and bookmarks: the container of the whole parser.
+//
+// A list is a chain of nodes between two sentinel nodes; each node holds one untyped item
+// pointer. A list keeps a cursor (a bookmark on one node). A *mirror* (TSharedDoubleList made
+// with a list to mirror) owns no node: it is a window on a stretch of another list's chain,
+// bounded by two nodes of that chain used as exclusive bounds. Every token list, statement part
+// and part list of the parser is such a window over the one token chain of a statement, so an
+// insertion or deletion made through any window (or the list owning the nodes) keeps every other
+// window's bounds and every bookmark's position consistent.
+//
+// How that is kept: windows register on their two bound nodes (first pass), bookmarks on their
+// cursor node (second pass); both also register as data users of the list they depend on (a
+// mirror forwards these registrations to its data owner). An insertion or deletion tells the
+// watchers of the changed node, of its next node and of its previous node, first-pass watchers
+// before second-pass ones, so windows move their bounds before any bookmark reacts. Nothing is
+// ever found by scanning for watchers; nodes never move in memory.
+//
+// Window reactions (TSharedDoubleList::NodeNotify of a mirror):
+//  - a node linked right after the head of a non-empty window with StrictStartPos stays before
+//    the window (the head moves onto it); a node linked right before the tail of a window with
+//    StrictEndPos stays after it (the tail moves onto it); otherwise a node linked between the
+//    bounds belongs to the window. An insertion made through the window itself (Add,
+//    InsertAfterCurrent) never pushes that window aside.
+//  - deleting the head node moves the head to the deleted node's previous node; deleting the
+//    tail node moves the tail to the deleted node's next node.
+//  - clearing the data owner moves the bounds back to the owner's sentinels.
+// Bookmark reactions: the deleted cursor node moves the bookmark to the following node (to the
+// previous one when the bookmark was at Eof); a clear resets it to the list's head (Bof).
+//
+// Ownership: a list never frees its item pointers; derived lists decide in DataNotify. A list
+// owns its nodes (a data owner) or none (a mirror). GetBookmark hands an owned bookmark to the
+// caller. Destroying a data owner leaves its mirrors with nil bounds (they may then only be
+// destroyed) and its bookmarks invalid.
+//
+// Errors: ELinkListError / EListBookmarkError with the texts of sql_parser_consts.h; broken
+// invariants fail ZN_SQLP_ASSERT (EAssertionFailed).
+//
+// Cost: insertion and deletion are constant work plus the watchers of three nodes. Cursor moves
+// (First, Last, Next, Previous, moves onto a node the list is known to contain) are constant.
+// FindNode, Locate, Remove, ContainsNode and the reachability checks of SetStartPos/SetEndPos are
+// walks over the list's stretch.
+#pragma once
+
+#include <cstdint>
+
+#include "sqlparser/sqlp_object.h"
+
+namespace zn::sqlp {
+
+class ELinkListError : public zn::Exception {
+ public:
+  using zn::Exception::Exception;
+};
+class EListBookmarkError : public zn::Exception {
+ public:
+  using zn::Exception::Exception;
+};
+
+enum TNotificationPass { npFirstPass, npSecondPass };
+
+// Node events given to NotifyNode / NodeNotify.
+enum : int { neInserted = 0, neDeleted = 1, neCleared = 2 };
+// Relation of the notified node to the changed node.
+enum : int { nrSelf = 0, nrNext = 1, nrPrev = 2 };
+// Item events given to DataNotify.
+enum : int { deEntered = 0, deReleased = 2 };
+
+class TListBaseObject;
+class TSimpleDoubleList;
+
+// A watcher of one node (singly linked, newest first).
+struct TdllNotifyRecord {
+  TdllNotifyRecord* dllNextNotifier = nullptr;
+  TListBaseObject* dllRequester = nullptr;
+  TNotificationPass dllNotifyPass = npFirstPass;
+};
+using PdllNotifyRecord = TdllNotifyRecord*;
+
+struct TdllNode {
+  TdllNode* dllnNext = nullptr;
+  TdllNode* dllnPrev = nullptr;
+  void* dllnData = nullptr;  // nil in sentinels
+  TdllNotifyRecord* dllnNotifiers = nullptr;
+};
+using PdllNode = TdllNode*;
+
+// A data user of one list: doubly linked in the list's chain (newest first) and, so that it
+// can leave in constant time, singly linked in its requester's registrations.
+struct TdllDataUserRecord {
+  TdllDataUserRecord* next = nullptr;
+  TdllDataUserRecord* prev = nullptr;
+  TListBaseObject* requester = nullptr;
+  TNotificationPass pass = npFirstPass;
+  TSimpleDoubleList* list = nullptr;
+  TdllDataUserRecord* nextOfRequester = nullptr;
+};
+
+class TListBaseObject : public TSqlpObject {
+ public:
+  using TSqlpObject::TSqlpObject;
+  ZN_SQLP_CLASS_NAME(TListBaseObject)
+
+  // The list this object depends on is being destroyed; the object must deregister from it
+  // before returning.
+  virtual void OwnerListDestroyed() {}
+  // A watched node was concerned by an event (neInserted, neDeleted, neCleared) in the given
+  // relation (nrSelf, nrNext, nrPrev). On neCleared the node is nil.
+  virtual void NodeNotify(PdllNode /*node*/, int /*event*/, int /*relation*/) {}
+
+ private:
+  friend class TSimpleDoubleList;
+  TdllDataUserRecord* dataUserRegs_ = nullptr;
+};
+
+class TListBookmark : public TListBaseObject {
+ public:
+  using TListBaseObject::TListBaseObject;
+  ZN_SQLP_CLASS_NAME(TListBookmark)
+
+  virtual bool IsValid() const = 0;
+  virtual void* Item() const = 0;
+  virtual void SetItem(void* item) = 0;
+  virtual bool Bof() const = 0;
+  virtual bool Eof() const = 0;  // (EOF is a C macro)
+  virtual void First() = 0;
+  virtual void Last() = 0;
+  virtual void Next() = 0;
+  virtual void Previous() = 0;
+};
+
+class TDoubleListBookmark : public TListBookmark {
+ public:
+  // A bookmark of `ownerList` on `node` (nil: an invalid bookmark). The node must lie in the
+  // list, else ELinkListError "New cursor is not part of the list" is raised.
+  TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node)
+      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node) {}
+  // Used by the lists themselves for a node they know to lie in the list (no walk).
+  TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node, bool knownInList)
+      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node), trusted_(knownInList) {}
+  ZN_SQLP_CLASS_NAME(TDoubleListBookmark)
+
+  bool IsValid() const override { return FIsValid; }
+  // The cursor node's item (a data owner's sentinel gives nil). Invalid bookmark:
+  // EListBookmarkError "Invalid bookmark: Can't get the item".
+  void* Item() const override;
+  // SetNodeData on the list. Invalid bookmark: EListBookmarkError.
+  void SetItem(void* item) override;
+  bool Bof() const override;
+  bool Eof() const override;
+  void First() override;
+  void Last() override;
+  void Next() override;
+  void Previous() override;
+
+  // For its own list: IsValid. For another list: the two lists share data (same data owner, or
+  // one is the other's data owner) and the other list contains the cursor node.
+  virtual bool IsUsableFor(TSimpleDoubleList* list) const;
+
+  // Cursor to the list's head (Bof).
+  void Reset();
+  // Moves onto `bookmark`'s node; raises ELinkListError "Invalid bookmark: ..." when that
+  // bookmark is not usable for this bookmark's list.
+  void Syncronize(TDoubleListBookmark* bookmark);
+  // Moves onto `node`, which must lie in the list (nil: no cursor).
+  void SetCursor(PdllNode node);
+
+  PdllNode Cursor() const { return FCursor; }
+  TSimpleDoubleList* OwnerList() const { return FOwnerList; }
+
+  void OwnerListDestroyed() override;
+  void NodeNotify(PdllNode node, int event, int relation) override;
+
+ protected:
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+ private:
+  friend class TDoubleList;
+  friend class TSharedDoubleList;
+  void SetCursorUnchecked(PdllNode node);
+
+  PdllNode FCursor = nullptr;
+  bool FIsValid = false;
+  TSimpleDoubleList* FOwnerList = nullptr;
+  PdllNode initialNode_ = nullptr;
+  bool trusted_ = false;
+};
+
+class TSimpleDoubleList : public TListBaseObject {
+ public:
+  using TListBaseObject::TListBaseObject;
+  ZN_SQLP_CLASS_NAME(TSimpleDoubleList)
+
+  // Registers `requester` as depending on the whole list (told of clears and of the list's
+  // destruction). A list may not be its own data user.
+  virtual void AddDataUser(TListBaseObject* requester, TNotificationPass pass);
+  // Removes the requester's registration; absent is no error.
+  virtual void RemoveDataUser(TListBaseObject* requester);
+  // Registers `requester` as a watcher of `node` (nil node: ignored).
+  virtual void AddNodeNotifier(PdllNode node, TListBaseObject* requester, TNotificationPass pass);
+  // Removes the watcher; it must be registered on the node.
+  virtual void RemoveNodeNotifier(PdllNode node, TListBaseObject* requester);
+  // An item entered the list (deEntered) or left it (deReleased). Empty here.
+  virtual void DataNotify(void* /*item*/, int /*event*/) {}
+  // Delivers a node event (see the file comment).
+  virtual void NotifyNode(PdllNode node, int event);
+  // Not allowed on a list that owns its nodes (assertion).
+  virtual void SetHead(PdllNode node);
+  virtual void SetTail(PdllNode node);
+  // Tells the data users (neCleared), then frees every item node, giving each non-nil item to
+  // DataNotify(item, deReleased).
+  virtual void Clear();
+
+  // Links a new node holding `item` after `node` (before the tail when `node` is the tail),
+  // tells the watchers, then DataNotify(item, deEntered) for a non-nil item.
+  PdllNode InsertNodeAfter(void* item, PdllNode node);
+  // Unlinks and frees the node (not the list's own head or tail: ELinkListError), then
+  // DataNotify(item, deReleased).
+  void DeleteNode(PdllNode node);
+  // First node after the head holding `item`; nil when none. No head: ELinkListError.
+  PdllNode FindNode(void* item) const;
+  // Whether the node lies from the head to the tail, both included.
+  bool ContainsNode(PdllNode node) const;
+  // Replaces the node's item (node strictly inside the list: assertions).
+  void SetNodeData(PdllNode node, void* item);
+
+  PdllNode Head() const { return FHead; }
+  PdllNode Tail() const { return FTail; }
+
+ protected:
+  // Creates the two sentinels.
+  virtual void InitHeadTail();
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  void FreeNode(PdllNode node);
+  // Tells every data user OwnerListDestroyed; each must deregister.
+  void TellDataUsersDestroyed();
+  static bool Reachable(PdllNode from, PdllNode to);
+
+  TdllDataUserRecord* FDataUserList = nullptr;
+  PdllNode FHead = nullptr;
+  PdllNode FTail = nullptr;
+  bool ownsSentinels_ = false;
+
+ private:
+  void DeliverToNode(PdllNode node, int event, int relation);
+};
+
+class TDoubleList : public TSimpleDoubleList {
+ public:
+  using TSimpleDoubleList::TSimpleDoubleList;
+  ZN_SQLP_CLASS_NAME(TDoubleList)
+
+  // The cursor's item; at Bof or Eof ELinkListError "Either Bof or Eof is true ...".
+  virtual void* CurrentItem() const;
+  virtual bool IsEmpty() const;
+  // Replaces the cursor's item (at Bof or Eof an assertion fails).
+  virtual void SetCurrentItem(void* item);
+  // Appends at the end of the list (of the window, for a mirror).
+  virtual void Add(void* item) { AddNode(item); }
+  // Clear, then Add every item of `copyList` (walked with its cursor, left at Eof).
+  virtual void CopyListContest(TDoubleList* copyList);
+  // A new bookmark at the cursor; the caller owns it.
+  virtual Owned<TDoubleListBookmark> GetBookmark();
+  // Inserts after the cursor (before the tail when at Eof); optionally moves onto the new item.
+  virtual void InsertAfterCurrent(void* item, bool moveCursorToNewItem) {
+    InsertNodeAfterCurrent(item, moveCursorToNewItem);
+  }
+
+  // Deletes the cursor's node (Bof/Eof: ELinkListError); the cursor moves to the next node.
+  void DeleteCurrent();
+  void First();
+  void Last();
+  void Next();
+  void Previous();
+  void GotoBookmark(TDoubleListBookmark* bookmark);
+  // Cursor onto the first node holding `item`; false (cursor unchanged) when absent.
+  bool Locate(void* item);
+  // Deletes every node whose item is nil.
+  void Pack();
+  // Deletes the first node holding `item`; nothing when absent.
+  void Remove(void* item);
+
+  bool Bof() const;
+  bool Eof() const;
+  // Number of items of a data owner; -1 for a mirror.
+  int Count() const { return FCount; }
+  // Item after the head / before the tail; an empty list raises "There is no items in the list".
+  void* FirstItem() const;
+  void* LastItem() const;
+  void SetFirstItem(void* item);
+  void SetLastItem(void* item);
+
+  // The cursor bookmark and its node (head at Bof, tail at Eof).
+  TDoubleListBookmark* CursorObj() const { return FCursorObj.get(); }
+  PdllNode CurrentNode() const;
+  // Moves the cursor onto a node the caller knows to lie in this list (no check).
+  void GotoNode(PdllNode node);
+
+  void NotifyNode(PdllNode node, int event) override;
+
+ protected:
+  // Add and InsertAfterCurrent returning the new node.
+  virtual PdllNode AddNode(void* item);
+  virtual PdllNode InsertNodeAfterCurrent(void* item, bool moveCursorToNewItem);
+  void InitHeadTail() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  int FCount = 0;
+  Owned<TDoubleListBookmark> FCursorObj;
+};
+
+class TSharedDoubleList : public TDoubleList {
+ public:
+  // mirroredList nil: a list that owns its nodes and is its own data owner. Otherwise a mirror
+  // (window) on `mirroredList`'s stretch: its data owner is mirroredList's data owner (when
+  // mirroredList is a shared list, whose strict flags are copied) or mirroredList itself; the
+  // cursor starts on mirroredList's cursor node.
+  explicit TSharedDoubleList(TMakeKey key, TDoubleList* mirroredList = nullptr)
+      : TDoubleList(key), mirrored_(mirroredList) {}
+  ZN_SQLP_CLASS_NAME(TSharedDoubleList)
+
+  TDoubleList* DataOwner() const { return FDataOwner; }
+  bool IsDataOwner() const { return FIsDataOwner; }
+  bool StrictEndPos() const { return FStrictEndPos; }
+  bool StrictStartPos() const { return FStrictStartPos; }
+
+  // Mirrors only (a data owner: ELinkListError "List is not a mirroring list: ..."; a shared
+  // list of another data owner: "Lists do not share data: ..."). The window begins with the
+  // positioned list's current item (with its first item when that list is at Bof); when the end
+  // is then no longer reachable, SetEndPos(positionedList, StrictEndPos()) follows.
+  void SetStartPos(TDoubleList* positionedList, bool strictStartPos);
+  // The window ends with the positioned list's current item (at its end when at Eof).
+  void SetEndPos(TDoubleList* positionedList, bool strictEndPos);
+
+  void AddDataUser(TListBaseObject* requester, TNotificationPass pass) override;
+  void RemoveDataUser(TListBaseObject* requester) override;
+  void AddNodeNotifier(PdllNode node, TListBaseObject* requester, TNotificationPass pass) override;
+  void RemoveNodeNotifier(PdllNode node, TListBaseObject* requester) override;
+  void DataNotify(void* item, int event) override;
+  void NotifyNode(PdllNode node, int event) override;
+  void SetHead(PdllNode node) override;
+  void SetTail(PdllNode node) override;
+  // A mirror deletes the nodes between its bounds from the shared chain.
+  void Clear() override;
+  void OwnerListDestroyed() override;
+  void NodeNotify(PdllNode node, int event, int relation) override;
+
+ protected:
+  PdllNode AddNode(void* item) override;
+  PdllNode InsertNodeAfterCurrent(void* item, bool moveCursorToNewItem) override;
+  void InitHeadTail() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TDoubleList* FDataOwner = nullptr;
+  bool FChangeInThisList = false;
+  bool FIsDataOwner = true;
+  bool FStrictEndPos = false;
+  bool FStrictStartPos = false;
+
+ private:
+  void CheckPositionedList(TDoubleList* positionedList) const;
+  void SetEndPosInternal(TDoubleList* positionedList, bool strictEndPos);
+  TDoubleList* mirrored_ = nullptr;
+};
+
+}  // namespace zn::sqlp

@@ -1,0 +1,464 @@
+#include "sqlparser/sql_tokenizer.h"
+
+#include "rtl/exceptions.h"
+#include "rtl/format.h"
+#include "rtl/sys_utils.h"
+#include "sqlparser/sql_parser_consts.h"
+#include "sqlparser/sqlp_object.h"
+
+namespace zn::sqlp {
+
+const char* SQLTokenName(TSQLToken token) {
+  static const char* const kNames[] = {
+      "stSymbol",  "stQuotedSymbol", "stString", "stDelimitier", "stParameter",
+      "stNumber",  "stComment",      "stComma",  "stPeriod",     "stEQ",
+      "stLParen",  "stRParen",       "stOther",  "stPlaceHolder", "stSubStatementEnd",
+      "stEnd",     "stFiredacConditionStart",    "stFiredacConditionEnd"};
+  int i = int(token);
+  return i >= 0 && i < int(sizeof kNames / sizeof *kNames) ? kNames[i] : "?";
+}
+
+std::string EncodeUtf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quote table and locale
+
+TSQLQuoteInfoCollection::TSQLQuoteInfoCollection() {
+  items_.push_back({U'"', U'"', qtSymbol});
+  items_.push_back({U'\'', U'\'', qtString});
+}
+
+TSQLQuoteInfoItem& TSQLQuoteInfoCollection::Add() { return items_.emplace_back(); }
+
+TSQLQuoteInfoItem& TSQLQuoteInfoCollection::Insert(int index) {
+  if (index < 0 || index > Count()) throw Exception(Format("List index out of bounds (%d)", {index}));
+  return *items_.insert(items_.begin() + index, TSQLQuoteInfoItem());
+}
+
+const TSQLQuoteInfoItem& TSQLQuoteInfoCollection::Items(int index) const {
+  if (index < 0 || index >= Count()) throw Exception(Format("List index out of bounds (%d)", {index}));
+  return items_[size_t(index)];
+}
+
+void TSQLQuoteInfoCollection::SetItem(int index, const TSQLQuoteInfoItem& item) {
+  if (index < 0 || index >= Count()) throw Exception(Format("List index out of bounds (%d)", {index}));
+  items_[size_t(index)] = item;
+}
+
+const TSQLQuoteInfoItem* TSQLQuoteInfoCollection::FindQuoteInfo(char32_t c) const {
+  for (const auto& item : items_) {
+    if (item.StartDelimitier == c) return &item;
+  }
+  return nullptr;
+}
+
+const TTokenizerLocale& TTokenizerLocale::Default() {
+  static const TTokenizerLocale locale;
+  return locale;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scanner
+
+namespace {
+
+inline bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+inline bool IsAsciiLetter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+inline bool IsAlnum(char32_t c) { return IsDigit(c) || IsAsciiLetter(c); }
+inline bool IsNameChar(char32_t c) {
+  return c == U'"' || c == U'$' || IsAlnum(c) || c == U'_' || (c >= 127 && c <= 255);
+}
+
+}  // namespace
+
+TSQLScanner::TSQLScanner(std::string_view text, const TSQLQuoteInfoCollection& quotes,
+                         const TTokenizerLocale& locale, bool lenient)
+    : text_(text), quotes_(quotes), locale_(locale), lenient_(lenient) {}
+
+// Decodes the code point at `pos` (0 at the end). Invalid UTF-8: the byte's own value, length 1.
+char32_t TSQLScanner::At(size_t pos, size_t* len) const {
+  if (pos >= text_.size()) {
+    if (len) *len = 0;
+    return 0;
+  }
+  auto b = [&](size_t i) { return static_cast<unsigned char>(text_[i]); };
+  unsigned char c = b(pos);
+  size_t n = 1;
+  char32_t cp = c;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  }
+  if (n > 1) {
+    bool ok = pos + n <= text_.size();
+    for (size_t i = 1; ok && i < n; ++i) {
+      unsigned char cc = b(pos + i);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (ok && ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+               (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))) {
+      ok = false;
+    }
+    if (!ok) {
+      n = 1;
+      cp = c;
+    }
+  }
+  if (len) *len = n;
+  return cp;
+}
+
+// First ASCII letter or digit at or after `from` (text size when none). Memoised per slot: a
+// scan that stopped at `memoAt_` proves there is none in [memoFrom_, memoAt_), so later queries
+// inside that stretch cost nothing and every character is looked at a bounded number of times.
+size_t TSQLScanner::NextAlnum(size_t from, int which) const {
+  if (from >= memoFrom_[which] && from <= memoAt_[which] && memoFrom_[which] != size_t(-1)) {
+    return memoAt_[which];
+  }
+  size_t p = from;
+  while (p < text_.size()) {
+    size_t len = 0;
+    char32_t c = At(p, &len);
+    if (IsAlnum(c)) break;
+    p += len;
+  }
+  memoFrom_[which] = from;
+  memoAt_[which] = p;
+  return p;
+}
+
+std::string TSQLScanner::PeekAlphaNumerics(int count) const {
+  std::string out;
+  size_t len = 0;
+  At(pos_, &len);
+  size_t p = pos_ + len;
+  for (int i = 0; i < count; ++i) {
+    p = NextAlnum(p, i);
+    if (p >= text_.size()) break;
+    out += char(text_[p]);
+    ++p;
+  }
+  return out;
+}
+
+TScannedToken TSQLScanner::Next() {
+  tok_ = TScannedToken();
+  tok_.Start = tok_.TextStart = pos_;
+  tokenEndSet_ = false;
+  size_t len = 0;
+  char32_t c = At(pos_, &len);
+  if (pos_ >= text_.size()) {
+    tok_.Kind = stEnd;
+  } else if (c <= U' ') {
+    ScanWhitespace();
+    tok_.Kind = stDelimitier;
+  } else if (c == U',' || c == U'(' || c == U')' || c == U'.' || c == U'=') {
+    ++pos_;
+    tok_.Kind = c == U',' ? stComma : c == U'(' ? stLParen : c == U')' ? stRParen
+              : c == U'.' ? stPeriod : stEQ;
+  } else if (c == U'-') {
+    if (At(pos_ + 1) == U'-') {
+      ScanComment(false);
+      tok_.Kind = stComment;
+    } else {
+      std::string peek = PeekAlphaNumerics(1);
+      if (!peek.empty() && IsDigit(char32_t(peek[0]))) {
+        ScanNumber();
+        tok_.Kind = stNumber;
+      } else {
+        ScanOtherChar();
+        tok_.Kind = stOther;
+      }
+    }
+  } else if (c == U'/') {
+    char32_t n = At(pos_ + 1);
+    if (n == U'/') {
+      ScanComment(false);
+      tok_.Kind = stComment;
+    } else if (n == U'*') {
+      ScanComment(true);
+      tok_.Kind = stComment;
+    } else {
+      ScanOtherChar();
+      tok_.Kind = stOther;
+    }
+  } else if (IsDigit(c)) {
+    ScanNumber();
+    tok_.Kind = stNumber;
+  } else if (c == U':') {
+    if (At(pos_ + 1) == U':') {
+      ScanSymbol();
+      tok_.Kind = stSymbol;
+    } else {
+      ScanParameter();
+      tok_.Kind = stParameter;
+    }
+  } else if (IsAsciiLetter(c) || c == U'_' || c == U'$' || (c >= 127 && c <= 255)) {
+    ScanSymbol();
+    tok_.Kind = stSymbol;
+  } else if (c == U'{') {
+    std::string word = UpperCase(Trim(PeekAlphaNumerics(2)));
+    if (word == "IF" || word == "FI") {
+      ScanFiredacCondition();
+      tok_.Kind = word == "IF" ? stFiredacConditionStart : stFiredacConditionEnd;
+    } else {
+      ScanOtherChar();
+      tok_.Kind = stOther;
+    }
+  } else if (quotes_.FindQuoteInfo(c)) {
+    ScanQuoted();
+  } else if (c == U'#') {
+    ScanSymbol();
+    tok_.Kind = stSymbol;
+  } else {
+    ScanOtherChar();
+    tok_.Kind = stOther;
+  }
+  tok_.End = pos_;
+  if (!tokenEndSet_) tok_.TextEnd = pos_;
+  return tok_;
+}
+
+void TSQLScanner::ScanWhitespace() {
+  while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ') ++pos_;
+}
+
+void TSQLScanner::ScanComment(bool blockForm) {
+  size_t open = pos_;
+  pos_ += 2;
+  if (!blockForm) {
+    while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+    return;
+  }
+  size_t close = text_.find("*/", open + 2);
+  pos_ = close == std::string_view::npos ? text_.size() : close + 2;
+}
+
+void TSQLScanner::ScanNumber() {
+  ++pos_;  // the first character is a digit or '-'
+  while (pos_ < text_.size()) {
+    char ch = text_[pos_];
+    if (ch == '+' || ch == '-' || ch == '.' || (ch >= '0' && ch <= '9') || ch == 'E' || ch == 'e') {
+      ++pos_;
+    } else {
+      break;
+    }
+  }
+}
+
+void TSQLScanner::ScanOtherChar() {
+  size_t len = 0;
+  At(pos_, &len);
+  pos_ += len;
+}
+
+void TSQLScanner::ScanSymbol() {
+  size_t len = 0;
+  At(pos_, &len);
+  pos_ += len;  // the first character, whatever it is
+  if (!locale_.IsFarEastLocale()) {
+    while (pos_ < text_.size()) {
+      char32_t c = At(pos_, &len);
+      if (!IsNameChar(c)) break;
+      pos_ += len;
+    }
+    return;
+  }
+  const bool japanese = locale_.IsJapanesePrimaryLanguage();
+  while (pos_ < text_.size()) {
+    char32_t c = At(pos_, &len);
+    if (c == U'#' || c == U'"' || c == U'$' || IsAlnum(c) || c == U'_' ||
+        (japanese && (c & 0xFF) >= 0xA1 && (c & 0xFF) <= 0xDF)) {
+      pos_ += len;
+    } else if (locale_.IsLeadByte(c)) {
+      pos_ += len;
+      if (pos_ < text_.size()) {
+        At(pos_, &len);
+        pos_ += len;
+      }
+    } else {
+      break;
+    }
+  }
+}
+
+void TSQLScanner::ScanParameter() {
+  ++pos_;  // the colon
+  tok_.TextStart = pos_;
+  if (pos_ >= text_.size()) return;
+  char32_t c = At(pos_);
+  if (c <= U' ' || c == U',') return;  // an empty parameter name
+  if (c == U'"' || c == U'\'') {
+    ScanQuoted();
+    tok_.Kind = stParameter;
+    return;
+  }
+  ScanSymbol();
+}
+
+void TSQLScanner::ScanQuoted() {
+  size_t len = 0;
+  char32_t start = At(pos_, &len);
+  const TSQLQuoteInfoItem* item = quotes_.FindQuoteInfo(start);
+  ZN_SQLP_ASSERT(item != nullptr, "Quote character without quote item");
+  tok_.StartQuote = start;
+  if (item->QuotedIdentifierType == qtUnknown) {
+    throw Exception(Format(kUnknownQuoteType,
+                           {EncodeUtf8(item->StartDelimitier), EncodeUtf8(item->EndDelimitier)}));
+  }
+  const char32_t endQuote = item->EndDelimitier;
+  const TQuoteType type = item->QuotedIdentifierType;
+  pos_ += len;
+  tok_.TextStart = pos_;
+  // The closing quote is matched as a whole character, not by its low byte.
+  while (pos_ < text_.size()) {
+    char32_t c = At(pos_, &len);
+    if (c == endQuote) break;
+    pos_ += len;
+  }
+  if (pos_ >= text_.size()) {
+    if (!lenient_) {
+      throw Exception(Format(kNoEndQuote, {EncodeUtf8(endQuote), EncodeUtf8(start)}));
+    }
+    tok_.TextEnd = pos_;
+    tokenEndSet_ = true;
+    tok_.EndQuote = U' ';
+  } else {
+    tok_.TextEnd = pos_;
+    tokenEndSet_ = true;
+    tok_.EndQuote = endQuote;
+    pos_ += len;
+  }
+  tok_.Quoted = true;
+  tok_.Kind = type == qtSymbol ? stQuotedSymbol : stString;
+}
+
+void TSQLScanner::ScanFiredacCondition() {
+  size_t len = 0;
+  for (int i = 0; i < 3 && pos_ < text_.size(); ++i) {
+    At(pos_, &len);
+    pos_ += len;
+  }
+  size_t close = text_.find('}', pos_);
+  pos_ = close == std::string_view::npos ? text_.size() : close + 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBasicSQLParser
+
+TBasicSQLParser::TBasicSQLParser() : locale_(&TTokenizerLocale::Default()) {
+  FSQLText.OnChange = [this] { SQLTextChanged(); };
+}
+
+TBasicSQLParser::~TBasicSQLParser() { FSQLText.OnChange = nullptr; }
+
+void TBasicSQLParser::SetLocale(const TTokenizerLocale* locale) {
+  locale_ = locale ? locale : &TTokenizerLocale::Default();
+}
+
+void TBasicSQLParser::AssignText(std::string text) {
+  FText = std::move(text);
+  // The line list only shows the text here; its own change handler would renormalise it
+  // through CR LF line breaks (and so rewrite line breaks inside literals).
+  writingList_ = true;
+  try {
+    FSQLText.SetText(FText);
+  } catch (...) {
+    writingList_ = false;
+    throw;
+  }
+  writingList_ = false;
+}
+
+void TBasicSQLParser::SetText(std::string_view value) {
+  if (value == FText) return;
+  AssignText(FixSQLtext(value, FSymbolQuotes));
+  Reset();
+}
+
+void TBasicSQLParser::SetTextRaw(std::string_view value) {
+  AssignText(std::string(value));
+  Reset();
+}
+
+void TBasicSQLParser::SetSQLText(TStringList& list) {
+  if (list.Text() == FSQLText.Text()) return;
+  list.SetText(FixSQLtext(list.Text(), FSymbolQuotes));
+  FText = list.Text();
+  writingList_ = true;
+  try {
+    FSQLText.Assign(list);
+  } catch (...) {
+    writingList_ = false;
+    throw;
+  }
+  writingList_ = false;
+  Reset();
+}
+
+void TBasicSQLParser::SQLTextChanged() {
+  if (writingList_) return;
+  std::string listText = FSQLText.Text();
+  if (listText != FText) {
+    FText = FixSQLtext(listText, FSymbolQuotes);
+    scanner_.reset();  // it pointed into the old text; the next pass starts over
+  }
+}
+
+void TBasicSQLParser::Reset() {
+  scanner_ = std::make_unique<TSQLScanner>(FText, FSymbolQuotes, *locale_);
+  FToken = stSymbol;
+  FTokenCount = 0;
+  NextToken();
+}
+
+TSQLToken TBasicSQLParser::NextToken() {
+  if (FToken == stEnd) Abort();
+  if (!scanner_) scanner_ = std::make_unique<TSQLScanner>(FText, FSymbolQuotes, *locale_);
+  FTokenString.clear();
+  FTokenQuoted = false;
+  FStartQuote = U' ';
+  FEndQuote = U' ';
+  TScannedToken t = scanner_->Next();
+  FTokenString.assign(FText, t.TextStart, t.TextEnd - t.TextStart);
+  FTokenQuoted = t.Quoted;
+  FStartQuote = t.StartQuote;
+  FEndQuote = t.EndQuote;
+  tokenStart_ = t.Start;
+  tokenEnd_ = t.End;
+  FToken = t.Kind;
+  DoTokenParsed();
+  return t.Kind;
+}
+
+void TBasicSQLParser::DoTokenParsed() {
+  ++FTokenCount;
+  if (OnTokenParsed) OnTokenParsed(*this);
+}
+
+}  // namespace zn::sqlp

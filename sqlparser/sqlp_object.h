@@ -1,0 +1,112 @@
+// Root of the parser's object model: two-step construction and destruction, class names,
+// always-on assertions and the visitor hook.
+//
+// Lists, windows, bookmarks, statement parts and statements do work in their set-up and
+// release that must reach the most derived class (a part's set-up runs its InitializeParse, a
+// list's release clears through its DataNotify, a part's release deregisters it through its
+// ReleaseParseResults). C++ constructors and destructors do not dispatch virtually, so these
+// objects are built in two steps:
+//
+//   Owned<T> p = Make<T>(args...);   // runs T's constructor, then the virtual AfterConstruction
+//   p.reset();                       // runs the virtual BeforeDestruction, then deletes
+//
+// C++ constructors of these classes only store their arguments; the set-up lives in
+// AfterConstruction (each override calls its base's at the point where the base's set-up must
+// run). The release lives in BeforeDestruction (each override does its own work, then calls
+// its base's). When AfterConstruction raises, the object is released at once (BeforeDestruction
+// must therefore cope with a partly set-up object, as every override here does) and the
+// exception passes on. An object released from inside a list notification is released through
+// Free(); Free() on an object that is already being released does nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "rtl/exceptions.h"
+
+namespace zn::sqlp {
+
+class TSqlpObject;
+class TParserVisitorBase;
+
+// Raised by the internal-consistency checks (ZN_SQLP_ASSERT). Such a failure is a programming
+// error, never the result of user input; the message names the check, the source file and line.
+class EAssertionFailed : public zn::Exception {
+ public:
+  using zn::Exception::Exception;
+};
+
+[[noreturn]] void AssertionFailed(const char* message, const char* file, int line);
+
+// Always on, also in release builds.
+#define ZN_SQLP_ASSERT(cond, message)                                  \
+  do {                                                                 \
+    if (!(cond)) ::zn::sqlp::AssertionFailed((message), __FILE__, __LINE__); \
+  } while (0)
+
+// Deleter of Owned<T>: runs the release step, then deletes.
+struct TFree {
+  void operator()(TSqlpObject* object) const;
+};
+template <class T>
+using Owned = std::unique_ptr<T, TFree>;
+
+// Only Make<T> can build one, so objects of these classes never skip AfterConstruction.
+class TMakeKey {
+  template <class T, class... A>
+  friend Owned<T> Make(A&&... args);
+  TMakeKey() = default;
+};
+
+class TSqlpObject {
+ public:
+  explicit TSqlpObject(TMakeKey) {}
+  TSqlpObject(const TSqlpObject&) = delete;
+  TSqlpObject& operator=(const TSqlpObject&) = delete;
+  virtual ~TSqlpObject() = default;
+
+  // The class name as error messages embed it ("TSQLStatementPart", ...).
+  virtual const char* ClassName() const { return "TSqlpObject"; }
+
+  // Releases and deletes the object (what Owned<T> does). Does nothing when the object is
+  // already being released; never call it on an object that an Owned<T> still holds.
+  void Free();
+  bool Destroying() const { return destroying_; }
+
+  // Visitor entry (double dispatch): calls visitor->Visit(*this). A null visitor fails the
+  // assertion "Incorrect parser visitor class %s". Nothing in the parser calls it.
+  virtual void AcceptParserVisitor(TParserVisitorBase* visitor);
+
+ protected:
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
+
+ private:
+  template <class T, class... A>
+  friend Owned<T> Make(A&&... args);
+  bool destroying_ = false;
+};
+
+// Builds a T (its constructor takes TMakeKey first), then runs its AfterConstruction.
+template <class T, class... A>
+Owned<T> Make(A&&... args) {
+  Owned<T> object(new T(TMakeKey(), std::forward<A>(args)...));
+  static_cast<TSqlpObject*>(object.get())->AfterConstruction();
+  return object;
+}
+
+// Base of visitors. A visitor tells the node classes apart itself (dynamic_cast).
+class TParserVisitorBase {
+ public:
+  virtual ~TParserVisitorBase() = default;
+  virtual const char* ClassName() const { return "TParserVisitorBase"; }
+  virtual void Visit(TSqlpObject& node) = 0;
+};
+
+// Declares the class name of a class of this model.
+#define ZN_SQLP_CLASS_NAME(Name)                                  \
+  static constexpr const char* kClassName = #Name;                \
+  const char* ClassName() const override { return kClassName; }
+
+}  // namespace zn::sqlp

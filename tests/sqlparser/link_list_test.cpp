@@ -1,0 +1,281 @@
+#include "sqlparser/link_list.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zn::sqlp {
+namespace {
+
+// Items are addresses of these ints; lists never own them.
+int v[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+void* I(int i) { return &v[i]; }
+
+// The window's items, walked with a bookmark so that the cursor stays where it is.
+std::vector<int> Items(TDoubleList& list) {
+  std::vector<int> out;
+  for (PdllNode n = list.Head()->dllnNext; n && n != list.Tail(); n = n->dllnNext) {
+    out.push_back(n->dllnData ? *static_cast<int*>(n->dllnData) : -1);
+  }
+  return out;
+}
+
+int Cur(TDoubleList& list) { return *static_cast<int*>(list.CurrentItem()); }
+
+struct ListFixture : ::testing::Test {
+  Owned<TSharedDoubleList> owner = Make<TSharedDoubleList>();
+  void Fill(int n) {
+    for (int i = 1; i <= n; ++i) owner->Add(I(i));
+  }
+  // Owner cursor on item i (0: Bof).
+  void At(int i) {
+    owner->First();
+    for (int k = 1; k < i; ++k) owner->Next();
+    if (i == 0) owner->CursorObj()->Reset();
+  }
+  // A window holding items first..last (inclusive), with the given strict flags.
+  Owned<TSharedDoubleList> Window(int first, int last, bool strictStart, bool strictEnd) {
+    auto w = Make<TSharedDoubleList>(static_cast<TDoubleList*>(owner.get()));
+    At(first);
+    w->SetStartPos(owner.get(), strictStart);
+    At(last);
+    w->SetEndPos(owner.get(), strictEnd);
+    return w;
+  }
+};
+
+TEST_F(ListFixture, NewListsAndCursorEnds) {
+  EXPECT_EQ(owner->Count(), 0);
+  EXPECT_TRUE(owner->Bof());
+  EXPECT_TRUE(owner->IsEmpty());
+  owner->First();
+  EXPECT_TRUE(owner->Eof());
+  owner->Last();
+  EXPECT_TRUE(owner->Bof());
+  Fill(3);
+  EXPECT_EQ(owner->Count(), 3);
+  auto mirror = Make<TSharedDoubleList>(static_cast<TDoubleList*>(owner.get()));
+  EXPECT_EQ(mirror->Count(), -1);
+  EXPECT_EQ(Items(*mirror), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(mirror->IsDataOwner());
+  EXPECT_EQ(mirror->DataOwner(), owner.get());
+}
+
+TEST_F(ListFixture, AddThroughAWindowAndStrictEnds) {
+  Fill(3);
+  auto w1 = Window(2, 2, false, true);
+  auto strict = Window(2, 2, false, true);
+  auto loose = Window(2, 2, false, false);
+  w1->Add(I(7));  // before w1's tail (node 3), inside w1 although its end is strict
+  EXPECT_EQ(Items(*w1), (std::vector<int>{2, 7}));
+  EXPECT_EQ(Items(*strict), (std::vector<int>{2}));
+  EXPECT_EQ(Items(*loose), (std::vector<int>{2, 7}));
+  EXPECT_EQ(Items(*owner), (std::vector<int>{1, 2, 7, 3}));
+  EXPECT_EQ(owner->Count(), 4);
+}
+
+TEST_F(ListFixture, InsertAfterHeadWithStrictStart) {
+  Fill(3);
+  auto nonEmpty = Window(2, 2, true, false);
+  At(1);
+  owner->InsertAfterCurrent(I(8), false);
+  EXPECT_EQ(Items(*nonEmpty), (std::vector<int>{2}));  // stays before the window
+  // An empty window (head node 1, tail node 8) with a loose end takes the new item.
+  auto empty = Make<TSharedDoubleList>(static_cast<TDoubleList*>(owner.get()));
+  At(2);
+  empty->SetStartPos(owner.get(), true);  // head: node 1
+  At(1);
+  empty->SetEndPos(owner.get(), false);  // tail: node 8
+  ASSERT_TRUE(empty->IsEmpty());
+  owner->InsertAfterCurrent(I(9), false);
+  EXPECT_EQ(Items(*empty), (std::vector<int>{9}));
+}
+
+TEST_F(ListFixture, DeletesMoveBoundsAndCursors) {
+  Fill(5);
+  auto w = Window(2, 4, false, false);
+  w->First();
+  w->Next();  // on 3
+  auto bm = owner->GetBookmark();  // owner cursor is on 4 (from Window)
+  At(1);
+  owner->DeleteCurrent();  // w's head node
+  EXPECT_EQ(Items(*w), (std::vector<int>{2, 3, 4}));
+  At(4);  // list is 2 3 4 5; item 5 is w's tail
+  owner->DeleteCurrent();
+  EXPECT_EQ(Items(*w), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(Items(*owner), (std::vector<int>{2, 3, 4}));
+  // Deleting the node under w's cursor moves it to the next node.
+  w->DeleteCurrent();
+  EXPECT_EQ(Cur(*w), 4);
+  // Deleting the node under a bookmark moves the bookmark too.
+  EXPECT_EQ(*static_cast<int*>(bm->Item()), 4);
+  w->DeleteCurrent();  // w's last item: its cursor goes to the tail, that is Eof
+  EXPECT_TRUE(w->Eof());
+  EXPECT_EQ(bm->Cursor(), owner->Tail());
+  EXPECT_EQ(Items(*w), (std::vector<int>{2}));
+  EXPECT_EQ(owner->Count(), 1);
+}
+
+TEST_F(ListFixture, DeletingAWindowsTailUnderItsCursorGoesToEof) {
+  Fill(4);
+  auto outer = Window(2, 3, false, false);  // tail is node 4
+  auto inner = Window(2, 2, false, false);  // tail is node 3
+  inner->Last();
+  At(3);
+  auto innerBm = inner->GetBookmark();
+  owner->DeleteCurrent();  // node 3: inner's tail, outer's item
+  EXPECT_EQ(Items(*inner), (std::vector<int>{2}));
+  EXPECT_EQ(Items(*outer), (std::vector<int>{2}));
+  EXPECT_EQ(Cur(*inner), 2);
+  EXPECT_EQ(Items(*owner), (std::vector<int>{1, 2, 4}));
+}
+
+TEST_F(ListFixture, ClearOnAWindowAndOnTheOwner) {
+  Fill(5);
+  auto w = Window(2, 3, false, false);
+  auto other = Window(1, 4, false, false);
+  w->Clear();
+  EXPECT_EQ(Items(*owner), (std::vector<int>{1, 4, 5}));
+  EXPECT_EQ(Items(*other), (std::vector<int>{1, 4}));
+  EXPECT_TRUE(w->IsEmpty());
+  EXPECT_EQ(owner->Count(), 3);
+  auto bm = other->GetBookmark();
+  owner->Clear();
+  EXPECT_EQ(owner->Count(), 0);
+  EXPECT_EQ(other->Head(), owner->Head());
+  EXPECT_EQ(other->Tail(), owner->Tail());
+  EXPECT_TRUE(bm->Bof());
+  EXPECT_TRUE(other->Bof());
+  other->Add(I(6));  // the window works on after the clear
+  EXPECT_EQ(Items(*owner), (std::vector<int>{6}));
+}
+
+TEST_F(ListFixture, SetStartAndEndPositions) {
+  Fill(5);
+  auto w = Window(2, 2, false, false);
+  At(4);
+  w->SetStartPos(owner.get(), false);  // past the end: a one-item window
+  EXPECT_EQ(Items(*w), (std::vector<int>{4}));
+  auto w2 = Window(2, 4, false, false);
+  w2->Last();
+  At(2);
+  w2->SetEndPos(owner.get(), false);  // leaves w2's cursor outside
+  EXPECT_EQ(Items(*w2), (std::vector<int>{2}));
+  EXPECT_TRUE(w2->Bof());
+  At(0);
+  w2->SetStartPos(owner.get(), false);  // owner at Bof: from the first item
+  EXPECT_EQ(Items(*w2), (std::vector<int>{1, 2}));
+}
+
+TEST_F(ListFixture, ErrorsOfTheListLayer) {
+  auto plain = Make<TDoubleList>();
+  EXPECT_THROW(plain->DeleteNode(plain->Head()), ELinkListError);
+  EXPECT_THROW(plain->CurrentItem(), ELinkListError);
+  EXPECT_THROW(plain->DeleteCurrent(), ELinkListError);
+  EXPECT_THROW(plain->FirstItem(), ELinkListError);
+  EXPECT_THROW(plain->SetLastItem(I(1)), ELinkListError);
+  // Writing the current item at Bof is an assertion, not the Bof/Eof error.
+  EXPECT_THROW(plain->SetCurrentItem(I(1)), EAssertionFailed);
+  EXPECT_THROW(owner->SetStartPos(owner.get(), true), ELinkListError);
+  try {
+    owner->SetEndPos(owner.get(), true);
+  } catch (const ELinkListError& e) {
+    EXPECT_EQ(e.Message(), "List is not a mirroring list: Can't set the start or end postions");
+  }
+  Fill(2);
+  auto otherOwner = Make<TSharedDoubleList>();
+  otherOwner->Add(I(3));
+  auto w = Make<TSharedDoubleList>(static_cast<TDoubleList*>(owner.get()));
+  try {
+    w->SetStartPos(otherOwner.get(), true);
+    FAIL();
+  } catch (const ELinkListError& e) {
+    EXPECT_EQ(e.Message(), "Lists do not share data: Can't set the start or end postions");
+  }
+  EXPECT_THROW(w->AddDataUser(owner.get(), npFirstPass), ELinkListError);
+  EXPECT_THROW(owner->CursorObj()->SetCursor(otherOwner->Head()->dllnNext), ELinkListError);
+  otherOwner->First();
+  auto foreign = otherOwner->GetBookmark();
+  EXPECT_THROW(owner->GotoBookmark(foreign.get()), ELinkListError);
+  EXPECT_THROW(owner->SetHead(nullptr), EAssertionFailed);
+  auto invalid = Make<TDoubleListBookmark>(static_cast<TSimpleDoubleList*>(owner.get()), nullptr);
+  try {
+    invalid->Item();
+    FAIL();
+  } catch (const EListBookmarkError& e) {
+    EXPECT_EQ(e.Message(), "Invalid bookmark: Can't get the item");
+  }
+}
+
+TEST_F(ListFixture, BookmarksOfWindowsAreUsableOnTheSameChain) {
+  Fill(5);
+  auto w = Window(2, 3, false, false);
+  At(3);
+  auto bm = owner->GetBookmark();
+  w->GotoBookmark(bm.get());
+  EXPECT_EQ(Cur(*w), 3);
+  At(5);
+  auto outside = owner->GetBookmark();
+  EXPECT_FALSE(outside->IsUsableFor(w.get()));
+  EXPECT_THROW(w->GotoBookmark(outside.get()), ELinkListError);
+}
+
+TEST_F(ListFixture, ItemOperations) {
+  Fill(3);
+  EXPECT_TRUE(owner->Locate(I(2)));
+  EXPECT_EQ(Cur(*owner), 2);
+  EXPECT_FALSE(owner->Locate(I(9)));
+  EXPECT_EQ(Cur(*owner), 2);
+  owner->SetCurrentItem(nullptr);
+  owner->SetFirstItem(nullptr);
+  owner->Pack();
+  EXPECT_EQ(Items(*owner), (std::vector<int>{3}));
+  owner->Remove(I(3));
+  owner->Remove(I(3));
+  EXPECT_TRUE(owner->IsEmpty());
+  auto src = Make<TDoubleList>();
+  src->Add(I(4));
+  src->Add(I(5));
+  owner->CopyListContest(src.get());
+  EXPECT_EQ(Items(*owner), (std::vector<int>{4, 5}));
+  EXPECT_TRUE(src->Eof());
+}
+
+// Records which items a list is told about.
+class RecordingList : public TSharedDoubleList {
+ public:
+  using TSharedDoubleList::TSharedDoubleList;
+  std::vector<std::pair<int, int>>* log = nullptr;
+  void DataNotify(void* item, int event) override {
+    if (IsDataOwner() && log) log->push_back({*static_cast<int*>(item), event});
+    TSharedDoubleList::DataNotify(item, event);
+  }
+};
+
+TEST(LinkList, DestroyingTheOwnerReleasesItemsAndLeavesWindowsInert) {
+  std::vector<std::pair<int, int>> log;
+  auto owner = Make<RecordingList>();
+  owner->log = &log;
+  owner->Add(I(1));
+  owner->Add(I(2));
+  auto w = Make<TSharedDoubleList>(static_cast<TDoubleList*>(owner.get()));
+  w->First();
+  auto bm = w->GetBookmark();
+  auto wbm = Make<TDoubleListBookmark>(static_cast<TSimpleDoubleList*>(owner.get()),
+                                       owner->Head()->dllnNext);
+  w->Remove(I(1));  // through the window: the owner is told the item left
+  owner.reset();    // its destructor clears through the derived DataNotify
+  EXPECT_EQ(log, (std::vector<std::pair<int, int>>{
+                     {1, deEntered}, {2, deEntered}, {1, deReleased}, {2, deReleased}}));
+  EXPECT_EQ(w->Head(), nullptr);
+  EXPECT_EQ(w->Tail(), nullptr);
+  EXPECT_FALSE(bm->IsValid());
+  EXPECT_FALSE(wbm->IsValid());
+  EXPECT_EQ(w->DataOwner(), nullptr);
+  bm.reset();
+  wbm.reset();
+  w.reset();  // touches nothing
+}
+
+}  // namespace
+}  // namespace zn::sqlp
