@@ -34,7 +34,7 @@ std::string TCustomEdit::Normalized(std::string_view text) const {
   return s;
 }
 
-bool TCustomEdit::UserMayEdit() const { return Showing() && EnabledInChain() && !read_only_; }
+bool TCustomEdit::UserMayEdit() const { return Showing() && EnabledInChain() && !ReadOnly(); }
 
 bool TCustomEdit::UserEdit(std::string_view text) {
   if (!UserMayEdit()) return false;
@@ -48,7 +48,7 @@ bool TCustomEdit::HasProperty(std::string_view name) const {
 }
 
 Variant TCustomEdit::GetProperty(std::string_view name) const {
-  if (SameText(name, "ReadOnly")) return read_only_;
+  if (SameText(name, "ReadOnly")) return ReadOnly();
   return TWinControl::GetProperty(name);
 }
 
@@ -147,7 +147,7 @@ void TComboBox::Change() {
   if (OnChange) OnChange(this);
 }
 
-bool TComboBox::UserMayChoose() const { return Showing() && EnabledInChain() && !ReadOnly; }
+bool TComboBox::UserMayChoose() const { return Showing() && EnabledInChain() && !ReadOnly(); }
 
 bool TComboBox::UserSelect(int index) {
   if (!UserMayChoose() || index < 0 || index >= items_.Count()) return false;

@@ -42,7 +42,7 @@ class TCustomEdit : public TWinControl {
   void SetText(std::string_view value) override;
   const char* TextPropertyName() const override { return "Text"; }
 
-  bool ReadOnly() const { return read_only_; }
+  virtual bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool value);
   // 0: no limit. Applied to the user's typing (in bytes of UTF-8, never splitting a character).
   int MaxLength = 0;
@@ -134,7 +134,8 @@ class TComboBox : public TWinControl {
 
   TComboBoxStyle Style = TComboBoxStyle::csDropDown;
   int DropDownCount = 8;
-  bool ReadOnly = false;
+  virtual bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool value) { read_only_ = value; }
 
   // The user picked an item (OnClick, then OnSelect or OnChange).
   virtual bool UserSelect(int index);
@@ -157,6 +158,7 @@ class TComboBox : public TWinControl {
  private:
   TStringList items_;
   int item_index_ = -1;
+  bool read_only_ = false;
 };
 
 class TGroupBox : public TWinControl {

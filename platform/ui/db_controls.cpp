@@ -1,0 +1,317 @@
+#include "platform/ui/db_controls.h"
+
+#include "rtl/string_list.h"
+#include "rtl/sys_utils.h"
+
+namespace zn {
+
+// ---- TFieldDataLink -----------------------------------------------------------------------
+
+void TFieldDataLink::SetFieldName(std::string_view name) {
+  field_name_ = std::string(name);
+  modified_ = false;
+}
+
+TField* TFieldDataLink::Field() const {
+  if (field_name_.empty() || !Active()) return nullptr;
+  return DataSet()->FindField(field_name_);
+}
+
+bool TFieldDataLink::CanModify() const {
+  TField* f = Field();
+  // Calculated and look-up fields are filled by the dataset, never typed into.
+  return !ReadOnly && f && f->FieldKind() == fkData && !f->ReadOnly() && DataSet()->CanModify();
+}
+
+bool TFieldDataLink::Editing() const {
+  if (!DataSource()) return false;
+  TDataSetState s = DataSource()->State();
+  return s == dsEdit || s == dsInsert;
+}
+
+bool TFieldDataLink::Edit() {
+  if (!CanModify()) return false;
+  if (DataSource()->State() == dsBrowse) DataSource()->Edit();
+  return Editing();
+}
+
+void TFieldDataLink::Reset() {
+  modified_ = false;
+  if (OnDataChange) OnDataChange();
+}
+
+void TFieldDataLink::UpdateRecord() {
+  if (!modified_) return;
+  if (Field() && OnUpdateData) OnUpdateData();  // a refusal raises and leaves the mark set
+  modified_ = false;
+}
+
+void TFieldDataLink::StateChanged() {
+  if (OnStateChange) OnStateChange();
+}
+
+void TFieldDataLink::DataChanged(TField* field) {
+  if (field && field != Field()) return;
+  modified_ = false;
+  if (OnDataChange) OnDataChange();
+}
+
+void TFieldDataLink::UpdateData() { UpdateRecord(); }
+
+namespace {
+// "S;Si" matches "s" and "SI"; the first alternative is the one written.
+bool ValueMatch(std::string_view list, std::string_view text) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    if (SameText(list.substr(start, end - start), text)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string FirstValue(std::string_view list) {
+  return std::string(list.substr(0, list.find(';')));
+}
+}  // namespace
+
+// ---- TDBEdit ------------------------------------------------------------------------------
+
+TDBEdit::TDBEdit() {
+  link_.OnDataChange = [this] { LoadFromField(); };
+  link_.OnUpdateData = [this] { WriteToField(); };
+  link_.OnStateChange = [this] {
+    if (!link_.Active()) LoadFromField();
+    Changed("ReadOnly");
+  };
+}
+
+void TDBEdit::SetDataSource(TDataSource* ds) {
+  link_.SetDataSource(ds);
+  LoadFromField();
+}
+
+void TDBEdit::SetDataField(std::string_view name) {
+  link_.SetFieldName(name);
+  LoadFromField();
+}
+
+bool TDBEdit::ReadOnly() const { return TCustomEdit::ReadOnly() || !link_.CanModify(); }
+
+void TDBEdit::LoadFromField() {
+  TField* f = link_.Field();
+  // The editing text while the user is in the edit, the display text otherwise.
+  std::string text = !f ? std::string() : focused_ ? f->Text() : f->DisplayText();
+  Modified = false;
+  SetText(text);
+}
+
+void TDBEdit::WriteToField() {
+  if (TField* f = link_.Field()) f->SetText(Text());
+}
+
+bool TDBEdit::UserEdit(std::string_view text) {
+  if (!Showing() || !EnabledInChain() || TCustomEdit::ReadOnly()) return false;
+  if (!link_.Edit()) return false;
+  std::string value = Normalized(text);
+  link_.Modified();
+  Modified = true;
+  SetText(value);
+  return true;
+}
+
+void TDBEdit::DoEnter() {
+  focused_ = true;
+  if (!link_.IsModified()) LoadFromField();
+  TCustomEdit::DoEnter();
+}
+
+void TDBEdit::DoExit() {
+  link_.UpdateRecord();  // a refused value raises here: the focus stays, the text too
+  focused_ = false;
+  LoadFromField();
+  TCustomEdit::DoExit();
+}
+
+// ---- TDBCheckBox --------------------------------------------------------------------------
+
+TDBCheckBox::TDBCheckBox() {
+  link_.OnDataChange = [this] { LoadFromField(); };
+  link_.OnUpdateData = [this] { WriteToField(); };
+  link_.OnStateChange = [this] {
+    if (!link_.Active()) LoadFromField();
+    Changed("ReadOnly");
+  };
+}
+
+void TDBCheckBox::SetDataSource(TDataSource* ds) {
+  link_.SetDataSource(ds);
+  LoadFromField();
+}
+
+void TDBCheckBox::SetDataField(std::string_view name) {
+  link_.SetFieldName(name);
+  LoadFromField();
+}
+
+bool TDBCheckBox::ReadOnly() const { return !link_.CanModify(); }
+
+TCheckBoxState TDBCheckBox::FieldState() const {
+  TField* f = link_.Field();
+  if (!f) return TCheckBoxState::cbUnchecked;
+  if (f->IsNull()) return TCheckBoxState::cbGrayed;
+  if (f->DataType() == TFieldType::ftBoolean)
+    return f->AsBoolean() ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked;
+  std::string text = f->Text();
+  if (ValueMatch(ValueChecked, text)) return TCheckBoxState::cbChecked;
+  if (ValueMatch(ValueUnchecked, text)) return TCheckBoxState::cbUnchecked;
+  return TCheckBoxState::cbGrayed;
+}
+
+void TDBCheckBox::LoadFromField() {
+  // Runs OnClick when the state changes, as the desktop box does on every record move.
+  SetState(FieldState());
+}
+
+void TDBCheckBox::WriteToField() {
+  TField* f = link_.Field();
+  if (!f) return;
+  if (State() == TCheckBoxState::cbGrayed) f->Clear();
+  else if (f->DataType() == TFieldType::ftBoolean) f->SetAsBoolean(Checked());
+  else f->SetAsString(FirstValue(Checked() ? ValueChecked : ValueUnchecked));
+}
+
+void TDBCheckBox::Toggle() {
+  if (!link_.Edit()) return;
+  TCheckBox::Toggle();
+  link_.Modified();
+}
+
+void TDBCheckBox::DoExit() {
+  link_.UpdateRecord();
+  TCheckBox::DoExit();
+}
+
+// ---- TDBRadioGroup ------------------------------------------------------------------------
+
+TDBRadioGroup::TDBRadioGroup() {
+  link_.OnDataChange = [this] { LoadFromField(); };
+  link_.OnUpdateData = [this] {
+    if (TField* f = link_.Field()) f->SetText(value_);
+  };
+  link_.OnStateChange = [this] {
+    if (!link_.Active()) LoadFromField();
+    Changed("ReadOnly");
+  };
+}
+
+void TDBRadioGroup::SetDataSource(TDataSource* ds) {
+  link_.SetDataSource(ds);
+  LoadFromField();
+}
+
+void TDBRadioGroup::SetDataField(std::string_view name) {
+  link_.SetFieldName(name);
+  LoadFromField();
+}
+
+bool TDBRadioGroup::ReadOnly() const { return !link_.CanModify(); }
+
+std::string TDBRadioGroup::ButtonValue(int index) const {
+  if (index < values_.Count() && !values_[index].empty()) return values_[index];
+  if (index < Items().Count()) return Items()[index];
+  return std::string();
+}
+
+void TDBRadioGroup::SetValue(std::string_view value) {
+  if (value == value_) return;
+  int index = -1;
+  for (int i = 0; i < Items().Count(); ++i)
+    if (ButtonValue(i) == value) {
+      index = i;
+      break;
+    }
+  in_set_value_ = true;
+  try {
+    SetItemIndex(index);
+  } catch (...) {
+    in_set_value_ = false;
+    throw;
+  }
+  in_set_value_ = false;
+  value_ = std::string(value);
+  if (OnChange) OnChange(this);
+}
+
+void TDBRadioGroup::Click() {
+  if (in_set_value_) return;
+  TRadioGroup::Click();
+  if (ItemIndex() >= 0) SetValue(ButtonValue(ItemIndex()));
+  if (link_.Editing()) link_.Modified();
+}
+
+bool TDBRadioGroup::UserSelect(int index) {
+  if (!Showing() || !EnabledInChain() || index < 0 || index >= Items().Count()) return false;
+  if (!link_.Edit()) return false;
+  SetItemIndex(index);
+  return true;
+}
+
+void TDBRadioGroup::LoadFromField() {
+  TField* f = link_.Field();
+  SetValue(f ? f->Text() : std::string());
+}
+
+void TDBRadioGroup::DoExit() {
+  link_.UpdateRecord();
+  TRadioGroup::DoExit();
+}
+
+// ---- TDBComboBox --------------------------------------------------------------------------
+
+TDBComboBox::TDBComboBox() {
+  link_.OnDataChange = [this] { LoadFromField(); };
+  link_.OnUpdateData = [this] {
+    if (TField* f = link_.Field()) f->SetText(ValueToStore());
+  };
+  link_.OnStateChange = [this] {
+    if (!link_.Active()) LoadFromField();
+    Changed("ReadOnly");
+  };
+}
+
+void TDBComboBox::SetDataSource(TDataSource* ds) {
+  link_.SetDataSource(ds);
+  LoadFromField();
+}
+
+void TDBComboBox::SetDataField(std::string_view name) {
+  link_.SetFieldName(name);
+  LoadFromField();
+}
+
+bool TDBComboBox::ReadOnly() const { return TComboBox::ReadOnly() || !link_.CanModify(); }
+
+void TDBComboBox::LoadFromField() {
+  TField* f = link_.Field();
+  ShowValue(f ? f->Text() : std::string());
+}
+
+bool TDBComboBox::UserSelect(int index) {
+  if (!UserMayChoose() || index < 0 || index >= Items().Count()) return false;
+  if (!link_.Edit()) return false;
+  SetItemIndex(index);
+  Click();
+  link_.Modified();
+  if (OnSelect) OnSelect(this);
+  else Change();
+  return true;
+}
+
+void TDBComboBox::DoExit() {
+  link_.UpdateRecord();
+  TComboBox::DoExit();
+}
+
+}  // namespace zn
