@@ -76,25 +76,33 @@ std::string FirstValue(std::string_view list) {
 }
 }  // namespace
 
-// ---- TDBEdit ------------------------------------------------------------------------------
+// ---- TDBControlLink ----------------------------------------------------------------------
 
-TDBEdit::TDBEdit() {
-  link_.OnDataChange = [this] { LoadFromField(); };
-  link_.OnUpdateData = [this] { WriteToField(); };
-  link_.OnStateChange = [this] {
-    if (!link_.Active()) LoadFromField();
-    Changed("ReadOnly");
+void TDBControlLink::InitLink(TControl* control, std::function<void()> load,
+                              std::function<void()> write) {
+  load_ = load;
+  link_.OnDataChange = std::move(load);
+  link_.OnUpdateData = std::move(write);
+  link_.OnStateChange = [this, control] {
+    if (!link_.Active()) load_();
+    control->Changed("ReadOnly");
   };
 }
 
-void TDBEdit::SetDataSource(TDataSource* ds) {
+void TDBControlLink::SetDataSource(TDataSource* ds) {
   link_.SetDataSource(ds);
-  LoadFromField();
+  load_();
 }
 
-void TDBEdit::SetDataField(std::string_view name) {
+void TDBControlLink::SetDataField(std::string_view name) {
   link_.SetFieldName(name);
-  LoadFromField();
+  load_();
+}
+
+// ---- TDBEdit ------------------------------------------------------------------------------
+
+TDBEdit::TDBEdit() {
+  InitLink(this, [this] { LoadFromField(); }, [this] { WriteToField(); });
 }
 
 bool TDBEdit::ReadOnly() const { return TCustomEdit::ReadOnly() || !link_.CanModify(); }
@@ -107,9 +115,7 @@ void TDBEdit::LoadFromField() {
   SetText(text);
 }
 
-void TDBEdit::WriteToField() {
-  if (TField* f = link_.Field()) f->SetText(Text());
-}
+void TDBEdit::WriteToField() { link_.Field()->SetText(Text()); }
 
 bool TDBEdit::UserEdit(std::string_view text) {
   if (!Showing() || !EnabledInChain() || TCustomEdit::ReadOnly()) return false;
@@ -137,22 +143,7 @@ void TDBEdit::DoExit() {
 // ---- TDBCheckBox --------------------------------------------------------------------------
 
 TDBCheckBox::TDBCheckBox() {
-  link_.OnDataChange = [this] { LoadFromField(); };
-  link_.OnUpdateData = [this] { WriteToField(); };
-  link_.OnStateChange = [this] {
-    if (!link_.Active()) LoadFromField();
-    Changed("ReadOnly");
-  };
-}
-
-void TDBCheckBox::SetDataSource(TDataSource* ds) {
-  link_.SetDataSource(ds);
-  LoadFromField();
-}
-
-void TDBCheckBox::SetDataField(std::string_view name) {
-  link_.SetFieldName(name);
-  LoadFromField();
+  InitLink(this, [this] { LoadFromField(); }, [this] { WriteToField(); });
 }
 
 bool TDBCheckBox::ReadOnly() const { return !link_.CanModify(); }
@@ -196,24 +187,7 @@ void TDBCheckBox::DoExit() {
 // ---- TDBRadioGroup ------------------------------------------------------------------------
 
 TDBRadioGroup::TDBRadioGroup() {
-  link_.OnDataChange = [this] { LoadFromField(); };
-  link_.OnUpdateData = [this] {
-    if (TField* f = link_.Field()) f->SetText(value_);
-  };
-  link_.OnStateChange = [this] {
-    if (!link_.Active()) LoadFromField();
-    Changed("ReadOnly");
-  };
-}
-
-void TDBRadioGroup::SetDataSource(TDataSource* ds) {
-  link_.SetDataSource(ds);
-  LoadFromField();
-}
-
-void TDBRadioGroup::SetDataField(std::string_view name) {
-  link_.SetFieldName(name);
-  LoadFromField();
+  InitLink(this, [this] { LoadFromField(); }, [this] { link_.Field()->SetText(value_); });
 }
 
 bool TDBRadioGroup::ReadOnly() const { return !link_.CanModify(); }
@@ -271,24 +245,7 @@ void TDBRadioGroup::DoExit() {
 // ---- TDBComboBox --------------------------------------------------------------------------
 
 TDBComboBox::TDBComboBox() {
-  link_.OnDataChange = [this] { LoadFromField(); };
-  link_.OnUpdateData = [this] {
-    if (TField* f = link_.Field()) f->SetText(ValueToStore());
-  };
-  link_.OnStateChange = [this] {
-    if (!link_.Active()) LoadFromField();
-    Changed("ReadOnly");
-  };
-}
-
-void TDBComboBox::SetDataSource(TDataSource* ds) {
-  link_.SetDataSource(ds);
-  LoadFromField();
-}
-
-void TDBComboBox::SetDataField(std::string_view name) {
-  link_.SetFieldName(name);
-  LoadFromField();
+  InitLink(this, [this] { LoadFromField(); }, [this] { link_.Field()->SetText(ValueToStore()); });
 }
 
 bool TDBComboBox::ReadOnly() const { return TComboBox::ReadOnly() || !link_.CanModify(); }

@@ -77,6 +77,9 @@ class TFieldDataLink : public TDataLink {
 // Shared plumbing of the bound controls: the data source, the field name and the link.
 class TDBControlLink {
  public:
+  // Binding; each reloads the control from the field.
+  void SetDataSource(TDataSource* ds);
+  void SetDataField(std::string_view name);
   TDataSource* DataSource() const { return link_.DataSource(); }
   const std::string& DataField() const { return link_.FieldName(); }
   TField* Field() const { return link_.Field(); }
@@ -84,17 +87,21 @@ class TDBControlLink {
   const TFieldDataLink& DataLink() const { return link_; }
 
  protected:
+  // `load` shows the field's value in `control`, `write` stores the control's value in the
+  // field. The control reloads on record and field changes and when the dataset closes, and
+  // tells its observer "ReadOnly" on every state change.
+  void InitLink(TControl* control, std::function<void()> load, std::function<void()> write);
+
   TFieldDataLink link_;
+
+ private:
+  std::function<void()> load_;
 };
 
 class TDBEdit : public TCustomEdit, public TDBControlLink {
  public:
   TDBEdit();
   const char* ClassName() const override { return "TDBEdit"; }
-
-  // Binding; each reloads the text from the field.
-  void SetDataSource(TDataSource* ds);
-  void SetDataField(std::string_view name);
 
   // See the file comment.
   bool ReadOnly() const override;
@@ -120,8 +127,6 @@ class TDBCheckBox : public TCheckBox, public TDBControlLink {
   TDBCheckBox();
   const char* ClassName() const override { return "TDBCheckBox"; }
 
-  void SetDataSource(TDataSource* ds);
-  void SetDataField(std::string_view name);
   bool ReadOnly() const;
   void SetReadOnly(bool value) { link_.ReadOnly = value; }
 
@@ -148,8 +153,6 @@ class TDBRadioGroup : public TRadioGroup, public TDBControlLink {
   TDBRadioGroup();
   const char* ClassName() const override { return "TDBRadioGroup"; }
 
-  void SetDataSource(TDataSource* ds);
-  void SetDataField(std::string_view name);
   bool ReadOnly() const;
   void SetReadOnly(bool value) { link_.ReadOnly = value; }
 
@@ -184,8 +187,6 @@ class TDBComboBox : public TComboBox, public TDBControlLink {
   TDBComboBox();
   const char* ClassName() const override { return "TDBComboBox"; }
 
-  void SetDataSource(TDataSource* ds);
-  void SetDataField(std::string_view name);
   bool ReadOnly() const override;
 
   // Edit state first, then as TComboBox::UserSelect, marked modified.
