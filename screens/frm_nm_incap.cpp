@@ -1,0 +1,207 @@
+#include "screens/frm_nm_incap.h"
+
+#include <algorithm>
+
+#include "platform/data/client_dataset.h"
+#include "platform/data/data_source.h"
+#include "platform/host/gn_libre.h"
+#include "platform/host/session.h"
+#include "platform/host/zs_db_qbe.h"
+#include "platform/ui/application.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/std_controls.h"
+#include "records/dtm_nm_incap.h"
+#include "rtl/sys_utils.h"
+#include "screens/dtm_reporte.h"
+#include "screens/frm_nm_incap_widgets.h"
+#include "screens/list_query.h"
+#include "screens/val_usuario.h"
+
+namespace zn {
+
+TfrmNmIncap* frmNmIncap = nullptr;
+bool AuEps180Autorizado = false;
+
+TfrmNmIncap::TfrmNmIncap() {
+  SetCaption(" GESTION ADMON.  DE REC. HUMANOS - Nómina - Incapacidades");
+  SetHelpContext(5602018);
+  SetBounds(Left(), Top(), 1378, 678);
+  CreateControls();
+  CreateColumns();
+  FillLink();
+  // The data module's datasets take this form's connection as their remote server.
+  if (DtmNmIncap) DtmNmIncap->BindMainForm(*this);
+}
+
+TfrmNmIncap::~TfrmNmIncap() {
+  if (DtmNmIncap) DtmNmIncap->UnbindMainForm(*this);
+}
+
+void TfrmNmIncap::FillLink() {
+  link_.Form = this;
+  link_.gStCodEmpr = &gStCodEmpr;
+  link_.gStCodUsua = &gStCodUsua;
+  link_.gStTipNomi = &gStTipNomi;
+  link_.AuEps180Autorizado = &AuEps180Autorizado;
+  link_.ReadPerMod = [this] { return SetPerMod(); };
+  link_.WritePerMod = [this](const std::string& value) { GetPerMod(value); };
+}
+
+TDtmNmIncap& TfrmNmIncap::Dtm() const {
+  if (!DtmNmIncap) throw Exception("El módulo de datos de incapacidades no existe");
+  return *DtmNmIncap;
+}
+
+std::string TfrmNmIncap::SetPerMod() const { return gpStPerMod; }
+
+void TfrmNmIncap::GetPerMod(const std::string& pStValor) { gpStPerMod = pStValor; }
+
+std::string TfrmNmIncap::ArmarSqlIncapacidades() const { return ::zn::ArmarSqlIncapacidades(); }
+
+void TfrmNmIncap::FormCreate(TComponent* Sender) {
+  TDtmNmIncap& dtm = Dtm();
+  // 1. The form's data source and query by example work on the incapacity dataset.
+  dtsFrm->SetDataSet(dtm.QryNmIncap);
+  DBQbe1->SetDataset(dtm.QryNmIncap);
+  // 2. Program values the base form reads during its set-up.
+  gStNombProg = "ZNmIncap";
+  pStNomPrograma = gStNombProg;
+  gByParametro = 3;
+  gStCampoLlave = "cod_empl";
+  // 3.
+  TfrmFormaMaestro::FormCreate(Sender);
+  // 4.
+  ZPFNmRecin->SetWidth(163);
+  // 5. The session user's row and the company's row.
+  DtmGnLibre->ReConsultar(*dtm.QryGnUsuar, {Variant(gStCodiUsua)});
+  DtmGnLibre->ReConsultar(*dtm.Qry_GnEmpre, {Variant(Application().Tag())});
+  // 6. Country 2 keeps the entities in the observations.
+  const char* obs =
+      dtm.Qry_GnEmpre->FieldByName("pai_empr").AsInteger() == 2 ? "Observaciones/Entidades"
+                                                                 : "Observaciones";
+  TsObsErva->SetCaption(obs);
+  dtm.QryNmIncap->FieldByName("obs_erva").SetDisplayLabel(obs);
+  // 7.
+  ZNotas1->Usuario = gStCodiUsua;
+  ZNotas2->Usuario = gStCodiUsua;
+  // 8.
+  DBEdtNroCont->SetEnabled(false);
+  // 9. The company's tax number; the screen works without it, so a failure only leaves the
+  // previous one.
+  try {
+    SClientDataSet& tmp = *dtm.QryTemporal;
+    tmp.Close();
+    tmp.SetCommandText("SELECT NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = :PCOD_EMPR");
+    tmp.ParamByName("PCOD_EMPR").SetAsInteger(StrToInt(gStCodiEmpr));
+    tmp.Open();
+    if (!tmp.IsEmpty()) dtm.gStNIT = tmp.FieldByName("nit_empr").AsString();
+  } catch (const Exception&) {
+  }
+  // 10, 11.
+  dtm.gActVacadia = false;
+  gStCodUsua = gStCodiUsua;
+  // 12.
+  HvAsignarRptPreview({DtmReporte});
+  // 13. The test controls stay hidden.
+  grpFunciones->SetVisible(false);
+  BitBtn3->SetVisible(false);
+  BitBtn4->SetVisible(false);
+  // 14.
+  gStSqlForma = ArmarSqlIncapacidades();
+}
+
+void TfrmNmIncap::FormDestroy(TComponent* Sender) {
+  TfrmFormaMaestro::FormDestroy(Sender);
+  gUValUsuario.reset();
+}
+
+void TfrmNmIncap::FormShow(TComponent* /*Sender*/) {}
+
+void TfrmNmIncap::cmbEmpresaChange(TComponent* Sender) {
+  TDtmNmIncap& dtm = Dtm();
+  // The country of the company chosen in the combo.
+  const int index = cmbEmpresa->ItemIndex();
+  if (index >= 0 && index < cmbEmpresa->Codigos.Count())
+    dtm.gSmPaiEmpr = dtm.ConsultaPaisEmpresa(int16_t(StrToInt(cmbEmpresa->Codigos[index])));
+  // The list dataset gets its stored query back before the base form reopens it.
+  dtm.QryNmIncap->Close();
+  dtm.QryNmIncap->SetCommandText(dtm.gStSqlOrig);
+  TfrmFormaMaestro::cmbEmpresaChange(Sender);
+  gStCodEmpr = IntToStr(Application().Tag());
+}
+
+TColumn& TfrmNmIncap::Col(const std::string& NomField) {
+  return *DBGFrm->Columns().Items(NumCol(NomField));
+}
+
+int TfrmNmIncap::NumCol(const std::string& NomField) {
+  // No upper bound of its own: past the last column the column list raises its index error.
+  for (int i = 0;; ++i) {
+    if (DBGFrm->Columns().Items(i)->FieldName() == NomField) {
+      posi = int16_t(i);
+      return i;
+    }
+  }
+}
+
+namespace {
+
+// The employee identity: its edits and its grid columns.
+const char* const kIdentityColumns[] = {"DtfApeEmpl", "DtfNomEmpl", "DtfCodInte", "cod_empl",
+                                        "nro_cont"};
+
+}  // namespace
+
+void TfrmNmIncap::Habilitar() {
+  for (TControl* c : {static_cast<TControl*>(DBEdit14), static_cast<TControl*>(DBEdit16),
+                      static_cast<TControl*>(DBEdit15), static_cast<TControl*>(DBECodEmpl)})
+    c->SetEnabled(true);
+  for (const char* f : kIdentityColumns) Col(f).SetReadOnly(false);
+}
+
+void TfrmNmIncap::Deshabilitar() {
+  for (TControl* c : {static_cast<TControl*>(DBEdit14), static_cast<TControl*>(DBEdit16),
+                      static_cast<TControl*>(DBEdit15), static_cast<TControl*>(DBECodEmpl)})
+    c->SetEnabled(false);
+  for (const char* f : kIdentityColumns) Col(f).SetReadOnly(true);
+}
+
+void TfrmNmIncap::DBGfrmColumnsHab() {
+  for (const char* f : kIdentityColumns) Col(f).SetColor(clInfoBk);
+  DBECodEmpl->SetColor(clWindow);
+  for (TControl* c : {static_cast<TControl*>(DBEdit14), static_cast<TControl*>(DBEdit16),
+                      static_cast<TControl*>(DBEdit15), static_cast<TControl*>(DBEdtNroCont)})
+    c->SetColor(clInfoBk);
+}
+
+void TfrmNmIncap::DBGfrmColumnsDes() {
+  for (const char* f : kIdentityColumns) Col(f).SetColor(clSilver);
+  DBECodEmpl->SetColor(clSilver);
+  for (TControl* c : {static_cast<TControl*>(DBEdit14), static_cast<TControl*>(DBEdit16),
+                      static_cast<TControl*>(DBEdit15), static_cast<TControl*>(DBEdtNroCont)})
+    c->SetColor(clInfoBk);
+}
+
+void TfrmNmIncap::ExtMes(TDateTime Fecha, int NumMes, TDateTime& FecIni,
+                         TDateTime& fecFin) const {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Fecha, year, month, day);
+  if (Dtm().gSmPaiEmpr != 6) {
+    if (--month == 0) {
+      month = 12;
+      --year;
+    }
+  }
+  // Only the month matters from here on; a day the target month lacks (31 April, 30 February)
+  // becomes its last day so the date exists.
+  day = std::min(day, DaysInMonth(year, month));
+  fecFin = DtmGnLibre->UltimoDiaDelMes(EncodeDate(year, month, day));
+  FecIni = DtmGnLibre->SumaAFecha(-NumMes, "M", fecFin, true);
+}
+
+void TfrmNmIncap::VerOrd(SClientDataSet& qry) { qry.SetIndexFieldNames("cod_empl"); }
+
+void TfrmNmIncap::Manrepo(TComponent* /*Sender*/) {}
+
+}  // namespace zn

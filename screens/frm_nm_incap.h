@@ -1,0 +1,320 @@
+// TfrmNmIncap: the module's maintenance screen of incapacity records.
+//
+// The list of the company's incapacities sits in the base form's grid DBGFrm (56 columns); the
+// record's edit controls sit in the base form's scroll box ScBFrm, grouped in panels and group
+// boxes. Every data-aware control is bound to the base form's data source dtsFrm, which the
+// set-up points at the data module's QryNmIncap.
+//
+// Construction (the constructor) builds the whole component tree: every control with its
+// container, caption, field, initial Visible/Enabled/ReadOnly state, Tag and position, the grid
+// columns, and the non-visual components. Each control is a component owned by the form and is
+// also reachable through the member of the same name below. Nothing is opened or read from the
+// data module until the set-up (FormCreate, run by OnCreate).
+//
+// Set-up (FormCreate) needs the data module DtmNmIncap and the date functions DtmGnLibre to
+// exist: the load creates them first. Errors of the base form's set-up and of the reopening of
+// the user and company rows propagate to the creator; the lookup of the company's tax number
+// never fails the set-up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/host/forma_maestro.h"
+#include "records/main_form_link.h"
+#include "rtl/date_time.h"
+
+namespace zn {
+
+class SClientDataSet;
+class TBitBtn;
+class TCheckBox;
+class TColumn;
+class TComboBox;
+class TDBCheckBox;
+class TDBCmbCodigoBox;
+class TDBEdit;
+class TDBRadioGroup;
+class TDtmNmIncap;
+class TGroupBox;
+class TLabel;
+class TPageControl;
+class TPanel;
+class TSaveDialog;
+class TSpeedButton;
+class TTabSheet;
+class TZInfoAyuda;
+class TZNotas;
+class TZPField;
+class TZsFecha;
+class TZValUsuario;
+class TAdjButton;
+
+class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
+ public:
+  TfrmNmIncap();
+  ~TfrmNmIncap() override;
+  const char* ClassName() const override { return "TfrmNmIncap"; }
+
+  // ---- Own fields --------------------------------------------------------------------------
+  std::string gStCodEmpr;      // session company code as text (company change)
+  int16_t posi = 0;            // index of the last grid column NumCol located
+  std::string pStNomPrograma;  // "ZNmIncap"
+  std::string gStCodUsua;      // session user code, from gStCodiUsua at set-up
+  std::string gStTipNomi;      // "S"/"N": the company has payroll-type concepts
+  // Movement-permission checker; created by the company change, freed by FormDestroy.
+  std::unique_ptr<TZValUsuario> gUValUsuario;
+
+  // ---- Properties ----------------------------------------------------------------------------
+  // CodUsua (read-only): gStCodUsua.
+  const std::string& CodUsua() const { return gStCodUsua; }
+  // PerMod over the session's gpStPerMod: SetPerMod is its read accessor, GetPerMod(value) its
+  // write accessor (the names are the ones the data module's reconcile handler calls).
+  std::string SetPerMod() const;
+  void GetPerMod(const std::string& pStValor);
+  std::string PerMod() const { return SetPerMod(); }
+  void PerMod(const std::string& value) { GetPerMod(value); }
+
+  // ---- Handlers (the base form binds them) ---------------------------------------------------
+  // The set-up, in its fixed order (see the file comment).
+  void FormCreate(TComponent* Sender) override;
+  // The base form's FormDestroy, then the permission checker is freed.
+  void FormDestroy(TComponent* Sender) override;
+  // Does nothing.
+  void FormShow(TComponent* Sender) override;
+  // The company change: the country of the company chosen goes to the data module, the list
+  // dataset gets its stored query back, the base form reopens the list, and gStCodEmpr follows
+  // the application object's Tag.
+  void cmbEmpresaChange(TComponent* Sender) override;
+
+  // ---- Published methods ---------------------------------------------------------------------
+  // Index (from 0) of the first column of DBGFrm whose field name is exactly NomField (case
+  // sensitive); also stored in posi. A name that no column carries raises EComponentError
+  // "List index out of bounds (<count>)", as walking past the last column does.
+  int NumCol(const std::string& NomField);
+  // The employee identity editable (Habilitar) or locked (Deshabilitar): the edits DBEdit14,
+  // DBEdit16, DBEdit15, DBECodEmpl and the grid columns DtfApeEmpl, DtfNomEmpl, DtfCodInte,
+  // cod_empl, nro_cont. DBEdtNroCont stays disabled in both.
+  void Habilitar();
+  void Deshabilitar();
+  // The identity's colours: editable look (columns clInfoBk, DBECodEmpl clWindow) and locked
+  // look (columns and DBECodEmpl clSilver); the name and contract edits stay clInfoBk.
+  void DBGfrmColumnsHab();
+  void DBGfrmColumnsDes();
+  // The window of NumMes months that ends on the last day of the month before Fecha (of Fecha's
+  // own month for a company of country 6): fecFin is that month's last day, FecIni is fecFin
+  // moved back NumMes months with SumaAFecha (month ends kept).
+  void ExtMes(TDateTime Fecha, int NumMes, TDateTime& FecIni, TDateTime& fecFin) const;
+  // Orders the dataset by cod_empl.
+  void VerOrd(SClientDataSet& qry);
+  // Does nothing; the print handlers call it.
+  void Manrepo(TComponent* Sender);
+
+  // ---- IMainFormLink -------------------------------------------------------------------------
+  // The members the data module reads and writes (records/main_form_link.h).
+  TMainFormLinkView& Link() override { return link_; }
+
+  // ---- Non-visual components ----------------------------------------------------------------
+  TZInfoAyuda* ZInfoAyuda = nullptr;
+  SClientDataSet* CdsTemporal2 = nullptr;  // provider "DtsPTemporal2" on DCOMCnction
+  TSaveDialog* SaveDialog1 = nullptr;
+
+  // ---- Employee panel ------------------------------------------------------------------------
+  TPanel* PnlEmple = nullptr;
+  TZPField* ZPField1 = nullptr;
+  TZNotas* ZNotas1 = nullptr;
+  TLabel* LblCodEmpl = nullptr;
+  TLabel* LblNroCont = nullptr;
+  TLabel* LblCodPare = nullptr;
+  TDBEdit* DBECodEmpl = nullptr;
+  TDBEdit* DBEdtNroCont = nullptr;
+  TDBEdit* DBEdit14 = nullptr;
+  TDBEdit* DBEdit15 = nullptr;
+  TDBEdit* DBEdit16 = nullptr;
+  TDBEdit* DBEdit3 = nullptr;
+  TDBEdit* DBEdit4 = nullptr;
+
+  // ---- General data ---------------------------------------------------------------------------
+  TGroupBox* gbxNumReso = nullptr;
+  TZPField* ZPField2 = nullptr;
+  TZPField* ZPNumPror = nullptr;
+  TZNotas* ZNotas2 = nullptr;
+  TDBEdit* DBEnum_inpr = nullptr;
+  TDBEdit* DBEGrupEn = nullptr;
+  TDBEdit* DBECOD_DIAR = nullptr;
+  TDBEdit* DBEnum_reso = nullptr;
+
+  // ---- Duration ---------------------------------------------------------------------------
+  TGroupBox* gbxNumDias = nullptr;
+  TZsFecha* ZsFecha1 = nullptr;
+  TZsFecha* ZsFecha2 = nullptr;
+  TZsFecha* ZsFecha3 = nullptr;
+  TZsFecha* ZsFecFlac = nullptr;
+  TCheckBox* ChbValAusFecPago = nullptr;
+  TLabel* Label7 = nullptr;
+  TLabel* Label8 = nullptr;
+  TLabel* Label11 = nullptr;
+  TDBEdit* DBEfec_desd = nullptr;
+  TDBEdit* DBEfec_hast = nullptr;
+  TDBEdit* DBEnum_dias = nullptr;
+  TDBEdit* DBEfec_inic = nullptr;
+  TDBEdit* DBEFec_Flac = nullptr;
+  TLabel* LblFecFlac = nullptr;
+
+  // ---- Values and correction -----------------------------------------------------------------
+  TGroupBox* gbxValores = nullptr;
+  TSpeedButton* SpB6 = nullptr;
+  TSpeedButton* SpBCalculaBase = nullptr;
+  TDBEdit* DBEval_inca = nullptr;
+  TDBEdit* DBEbas_liqu = nullptr;
+  TGroupBox* GrbCorrecion = nullptr;
+  TSpeedButton* SpBBaseCorrecion = nullptr;
+  TSpeedButton* SpBValorCorrecion = nullptr;
+  TDBEdit* DBEdtBAS_LIQC = nullptr;
+  TDBEdit* DBEdtVAL_CORR = nullptr;
+  TDBEdit* DBEdtDIF_BALI = nullptr;
+  TDBEdit* DBEdtDIF_VALI = nullptr;
+  TDBCheckBox* DbCkbIND_CORR = nullptr;
+
+  // ---- Entity and concept ------------------------------------------------------------------
+  TGroupBox* gbxEntidad = nullptr;
+  TZPField* ZPFldCodCoip = nullptr;
+  TZPField* ZPFldcod_enti = nullptr;
+  TLabel* Label30 = nullptr;
+  TDBEdit* DBEdtcod_coip = nullptr;
+  TDBEdit* DBEdtDtfNmbIPS = nullptr;
+  TDBEdit* DBECOD_DIAG = nullptr;
+  TDBEdit* DBEDtfNmbEntidad = nullptr;
+  TDBEdit* DBEcod_enti = nullptr;
+  TDBCheckBox* DBChckEntPart = nullptr;
+  TGroupBox* gbxCodConc = nullptr;
+  TZPField* ZPFldCod_conc = nullptr;
+  TLabel* Label22 = nullptr;
+  TDBEdit* DBEcod_conc = nullptr;
+  TDBEdit* DBEDtfNmbConce = nullptr;
+
+  // ---- Indicators ---------------------------------------------------------------------------
+  TPanel* pnlInds = nullptr;
+  TDBCheckBox* DBChckBxind_prga = nullptr;
+  TDBCheckBox* DBChckBxliq_100p = nullptr;
+  TDBCheckBox* DBChckBxdes_di31 = nullptr;
+  TDBCheckBox* DBChckBxind_pago = nullptr;
+  TDBCheckBox* DBChckBxSus_Patr = nullptr;
+  TDBCheckBox* DBChckBxcam_grue = nullptr;
+  TDBCheckBox* DBCheckBox1 = nullptr;
+  TDBCheckBox* DBCheckBox2 = nullptr;
+  TCheckBox* ChkCamTipInca = nullptr;
+
+  // ---- Reclassification, transcription, ATEP -----------------------------------------------
+  TGroupBox* gbxReclasifica = nullptr;
+  TZPField* ZPFNumIrec = nullptr;
+  TDBCheckBox* DBChkIndIrec = nullptr;
+  TDBEdit* DBEdtNumIrec = nullptr;
+  TGroupBox* GrbNroIntr = nullptr;
+  TZPField* ZPFNumIntr = nullptr;
+  TDBEdit* EdtNumIntr = nullptr;
+  TGroupBox* gbxATEP = nullptr;
+  TZPField* ZPFldAtep = nullptr;
+  TLabel* LblRmtAcci = nullptr;
+  TDBEdit* DBEdtDtfNumForm = nullptr;
+  TDBEdit* DBEdtDtfFecAtep = nullptr;
+  TDBEdit* DBEDtfRmtAcci = nullptr;
+
+  // ---- Filing, days, arrears, milestones, resolution ---------------------------------------
+  TGroupBox* gbxRadicacion = nullptr;
+  TZsFecha* ZsFecha4 = nullptr;
+  TDBEdit* DBEnum_radi = nullptr;
+  TDBEdit* DBEfec_radi = nullptr;
+  TGroupBox* gbxDias = nullptr;
+  TLabel* Label9 = nullptr;
+  TDBEdit* DBEdtDtfDiasAno = nullptr;
+  TDBEdit* DBEnum_diat = nullptr;
+  TGroupBox* gbxAtrasados = nullptr;
+  TDBEdit* DBEdtValAtra = nullptr;
+  TDBEdit* DBEdtDiaAtra = nullptr;
+  TGroupBox* GroupBox1 = nullptr;
+  TLabel* LblFecCum2 = nullptr;
+  TLabel* LbFecCumpli = nullptr;
+  TDBEdit* DBEdtFEC_CUMP = nullptr;
+  TDBEdit* DBEdtFecD180 = nullptr;
+  TGroupBox* GroupBox2 = nullptr;
+  TZsFecha* ZsFecha5 = nullptr;
+  TDBEdit* DBEdit1 = nullptr;
+  TDBEdit* DBEdit2 = nullptr;
+
+  // ---- State, type, parental leave ---------------------------------------------------------
+  TGroupBox* GroupBox3 = nullptr;
+  TDBCmbCodigoBox* DBCmbEstInca = nullptr;
+  TGroupBox* GroupBox4 = nullptr;
+  TDBCmbCodigoBox* DBCmbTipInca = nullptr;
+  TDBRadioGroup* DbRgpTiplicp = nullptr;
+  TGroupBox* DbRgpNumLicp = nullptr;
+  TDBEdit* DbEdtNumLicp = nullptr;
+
+  // ---- Observations pages ----------------------------------------------------------------------
+  TPageControl* PcObservaciones = nullptr;
+  TTabSheet* TabConTing = nullptr;
+  TDBCmbCodigoBox* DBCmbConTing = nullptr;
+  TTabSheet* TabTipAmed = nullptr;
+  TDBCmbCodigoBox* DBCmbTipAmed = nullptr;
+  TTabSheet* TabCentroAsistencial = nullptr;
+  TLabel* lblRucCasi = nullptr;
+  TDBEdit* DBERucCasi = nullptr;
+  TLabel* lblDesCasi = nullptr;
+  TDBEdit* DBEDesCasi = nullptr;
+  TTabSheet* TabColMepe = nullptr;
+  TDBEdit* DBEColMepe = nullptr;
+  TTabSheet* TsObsErva = nullptr;
+  TDBEdit* DBEobs_erva = nullptr;
+  TTabSheet* TabSheet2 = nullptr;
+  TDBEdit* DBEdit5 = nullptr;
+
+  // ---- Medical rest, ReTHUS, attachments ---------------------------------------------------
+  TGroupBox* GrpDescansoMedico = nullptr;
+  TZsFecha* ZsFecEmid = nullptr;
+  TDBEdit* DBEFecEmid = nullptr;
+  TGroupBox* grpReTHUS = nullptr;
+  TLabel* lblReTHUS = nullptr;
+  TDBEdit* DBEdit6 = nullptr;
+  TGroupBox* gbxCargArchi = nullptr;
+  TSpeedButton* SpeedButtonDctos = nullptr;
+  TAdjButton* AdjButton1 = nullptr;
+
+  // ---- On the scroll box and the grid panel ----------------------------------------------------
+  TZPField* ZPFNmRecin = nullptr;
+  TBitBtn* BitBtn1 = nullptr;
+  TBitBtn* BitBtn2 = nullptr;
+  TBitBtn* BitBtn3 = nullptr;
+  TBitBtn* BitBtn4 = nullptr;
+  TGroupBox* grpFunciones = nullptr;
+  TComboBox* CmbFunciones = nullptr;
+  TBitBtn* BtnFuncion = nullptr;
+  TLabel* Label19 = nullptr;
+  TZPField* ZPField3 = nullptr;
+
+ private:
+  // The list query; the set-up stores it in gStSqlForma.
+  std::string ArmarSqlIncapacidades() const;
+  // Builds the controls, the columns and the non-visual components (constructor).
+  void CreateControls();
+  void CreateColumns();
+  // Items, codes and values of the combos, the radio group and the check boxes.
+  void SetupItems();
+  void FillLink();
+  // The data module the set-up works on (the load's DtmNmIncap).
+  TDtmNmIncap& Dtm() const;
+  // The grid column of the field (NumCol).
+  TColumn& Col(const std::string& NomField);
+
+  std::unique_ptr<SClientDataSet> cds_temporal2_;
+  TMainFormLinkView link_;
+};
+
+// The instance the load creates (nullptr outside a load).
+extern TfrmNmIncap* frmNmIncap;
+// The health insurer authorised the days beyond the notice threshold (set by the answers to the
+// extension notices, cleared by a new record and a cancel).
+extern bool AuEps180Autorizado;
+
+}  // namespace zn
