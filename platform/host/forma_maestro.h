@@ -26,11 +26,15 @@
 // first writes its code to the application object's Tag and to gStCodiEmpr, then runs
 // cmbEmpresaChange. The base cmbEmpresaChange reopens CdsGnEmpre on that company (so
 // CdsGnEmprePAI_EMPR is its country) and, when gStSqlForma is not empty and dtsFrm's dataset is
-// a client dataset, reopens the list: its command text becomes gStSqlForma followed by
-// " WHERE <company column> = :PCOD_EMPR_FRM" with the company bound as the parameter, where the
-// company column is the first item of gStSqlForma's select list when that item names COD_EMPR
-// (with or without a table prefix; otherwise the list is opened without the condition); DBQbe1
-// takes that text as its base (with Tag 1, so its conditions follow with " AND ").
+// a client dataset, prepares the list: it closes it and sets its command text to gStSqlForma
+// followed by " WHERE <company column> = :PCOD_EMPR_FRM" with the company bound as the
+// parameter, where the company column is the first item of gStSqlForma's select list when that
+// item names COD_EMPR (with or without a table prefix; otherwise no condition is added); DBQbe1
+// takes that text as its base (Tag 1 with the condition, so its conditions follow with
+// " AND "). The prepared list is opened once cmbEmpresaChange has returned, the derived form's
+// handler included, so the data the list's rules read is in place first. Errors propagate.
+// gByParametro and gStCampoLlave are kept for the host's other programs; the base form does not
+// read them.
 //
 // Window handle: Handle() gives the form a non-zero id that stays the same for its life; the
 // web host turns it back into the form with FindFormByHandle (form_handle.h).
@@ -143,6 +147,7 @@ class TfrmFormaMaestro : public TForm {
   struct Holders;
   std::unique_ptr<Holders> holders_;
   uint64_t handle_ = 0;
+  bool open_list_ = false;  // the base company change prepared the list
 };
 
 }  // namespace zn

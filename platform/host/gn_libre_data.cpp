@@ -2,6 +2,8 @@
 // neither layer).
 #include "platform/data/client_dataset.h"
 #include "platform/host/gn_libre.h"
+#include "platform/ui/db_grid.h"
+#include "rtl/sys_utils.h"
 
 namespace zn {
 
@@ -9,6 +11,13 @@ void TDtmGnLibre::ReConsultar(TClientDataSet& dataSet, const std::vector<Variant
   dataSet.Close();
   dataSet.Params().AssignValues(values);
   dataSet.Open();
+}
+
+int TDtmGnLibre::NumeroColumna(const TDBGrid& grid, std::string_view fieldName) const {
+  const TDBGridColumns& columns = grid.Columns();
+  for (int i = 0; i < columns.Count(); ++i)
+    if (SameText(columns[i]->FieldName(), fieldName)) return i;
+  return -1;
 }
 
 }  // namespace zn

@@ -1,0 +1,230 @@
+#include "platform/host/zs_db_qbe.h"
+
+#include <charconv>
+
+#include "platform/data/client_dataset.h"
+#include "rtl/exceptions.h"
+#include "rtl/sys_utils.h"
+
+namespace zn {
+
+TZSDBQbe::TElegirCondiciones TZSDBQbe::DialogoFiltro;
+
+namespace {
+
+bool IsAudit(const std::string& name) {
+  return SameText(name, "ACT_USUA") || SameText(name, "ACT_HORA") || SameText(name, "ACT_ESTA");
+}
+
+bool IsIdentChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
+}
+
+// The items of the statement's select list ("" items for none), split at the commas outside
+// parentheses and quotes, up to the FROM outside them.
+std::vector<std::string> SelectItems(const std::string& sql) {
+  std::vector<std::string> items;
+  std::string text = Trim(sql);
+  if (!StartsText("SELECT", text) || (text.size() > 6 && IsIdentChar(text[6]))) return items;
+  int depth = 0;
+  size_t start = 6;
+  for (size_t i = 6; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\'' || c == '"') {
+      size_t j = text.find(c, i + 1);
+      if (j == std::string::npos) return {};
+      i = j;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && c == ',') {
+      items.push_back(Trim(text.substr(start, i - start)));
+      start = i + 1;
+    } else if (depth == 0 && (c == 'F' || c == 'f') && !IsIdentChar(text[i - 1]) &&
+               StartsText("FROM", std::string_view(text).substr(i)) &&
+               (i + 4 >= text.size() || !IsIdentChar(text[i + 4]))) {
+      items.push_back(Trim(text.substr(start, i - start)));
+      return items;
+    }
+  }
+  return {};
+}
+
+// Position of the last " AS " (any blanks, any case) outside parentheses and quotes.
+size_t AliasPosition(const std::string& item) {
+  size_t found = std::string::npos;
+  int depth = 0;
+  for (size_t i = 0; i < item.size(); ++i) {
+    char c = item[i];
+    if (c == '\'' || c == '"') {
+      size_t j = item.find(c, i + 1);
+      if (j == std::string::npos) return std::string::npos;
+      i = j;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && i > 0 && static_cast<unsigned char>(item[i - 1]) <= ' ' &&
+               (c == 'A' || c == 'a') && i + 2 < item.size() && (item[i + 1] == 'S' || item[i + 1] == 's') &&
+               static_cast<unsigned char>(item[i + 2]) <= ' ') {
+      found = i;
+    }
+  }
+  return found;
+}
+
+std::string NumberText(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+TZSDBQbe::TZSDBQbe() { SetCaption("Query"); }
+TZSDBQbe::~TZSDBQbe() = default;
+
+void TZSDBQbe::SetDataset(TClientDataSet* dataSet) {
+  dataset_ = dataSet;
+  sql_base_ = dataSet ? dataSet->CommandText() : std::string();
+  condiciones_.clear();
+}
+
+void TZSDBQbe::Inicializar(bool verAuditoria) {
+  ver_auditoria_ = verAuditoria;
+  sql_base_ = dataset_ ? dataset_->CommandText() : std::string();
+  condiciones_.clear();
+}
+
+void TZSDBQbe::Zquery(std::string_view condicion) {
+  if (!dataset_) throw Exception("La consulta no tiene conjunto de datos");
+  dataset_->Close();
+  dataset_->SetCommandText(sql_base_ + std::string(condicion));
+  dataset_->Open();
+}
+
+std::vector<TField*> TZSDBQbe::CamposDisponibles() const {
+  std::vector<TField*> out;
+  if (!dataset_) return out;
+  for (TField* f : dataset_->Fields()) {
+    if (!f->Visible() || ExcluirCampos.IndexOf(f->FieldName()) >= 0) continue;
+    if (!ver_auditoria_ && IsAudit(f->FieldName())) continue;
+    out.push_back(f);
+  }
+  return out;
+}
+
+std::string TZSDBQbe::ColumnExpression(const TField& field) const {
+  if (Filtering) return field.FieldName();
+  for (const std::string& item : SelectItems(sql_base_)) {
+    size_t as = AliasPosition(item);
+    if (as != std::string::npos) {
+      if (SameText(Trim(item.substr(as + 2)), field.FieldName())) return Trim(item.substr(0, as));
+      continue;
+    }
+    size_t dot = item.rfind('.');
+    std::string column = dot == std::string::npos ? item : item.substr(dot + 1);
+    if (SameText(column, field.FieldName())) return item;
+  }
+  return field.FieldName();
+}
+
+std::string TZSDBQbe::Literal(const TField& field, const std::string& value) const {
+  auto bad = [&]() -> Exception {
+    return Exception("Valor no valido para el campo " + field.DisplayLabel() + ": " + value);
+  };
+  if (value.find('\0') != std::string::npos) throw bad();
+  std::string text = Trim(value);
+  switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint: {
+      int64_t n;
+      if (text.find_first_of("$xX") != std::string::npos || !TryStrToInt64(text, n)) throw bad();
+      return IntToStr(n);
+    }
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: {
+      double d;
+      if (!TryStrToFloat(text, d)) throw bad();
+      return NumberText(d);
+    }
+    case TFieldType::ftDateTime: {
+      TDateTime d;
+      if (!TryStrToDate(text, d)) throw bad();
+      return "'" + DateTimeToIso(DateOf(d)) + " 00:00:00'";
+    }
+    default:
+      return QuotedStr(UpperSQL ? AnsiUpperCase(value) : value);
+  }
+}
+
+std::string TZSDBQbe::OneCondition(const TQbeCondicion& c) const {
+  TField* field = dataset_ ? dataset_->FindField(Trim(c.Campo)) : nullptr;
+  bool offered = false;
+  if (field)
+    for (TField* f : CamposDisponibles())
+      if (f == field) offered = true;
+  if (!offered) throw Exception("Campo no valido para la consulta: " + c.Campo);
+  const bool isText = !(field->DataType() == TFieldType::ftSmallint ||
+                        field->DataType() == TFieldType::ftInteger ||
+                        field->DataType() == TFieldType::ftLargeint ||
+                        field->DataType() == TFieldType::ftFloat ||
+                        field->DataType() == TFieldType::ftCurrency ||
+                        field->DataType() == TFieldType::ftDateTime);
+  std::string column = ColumnExpression(*field);
+  if (isText && UpperSQL) column = "UPPER(" + column + ")";
+  auto lit = [&](const std::string& v) { return Literal(*field, v); };
+  switch (c.Operador) {
+    case TQbeOperador::Igual: return column + " = " + lit(c.Valor);
+    case TQbeOperador::Diferente: return column + " <> " + lit(c.Valor);
+    case TQbeOperador::Menor: return column + " < " + lit(c.Valor);
+    case TQbeOperador::MenorIgual: return column + " <= " + lit(c.Valor);
+    case TQbeOperador::Mayor: return column + " > " + lit(c.Valor);
+    case TQbeOperador::MayorIgual: return column + " >= " + lit(c.Valor);
+    case TQbeOperador::Contiene:
+    case TQbeOperador::Como: {
+      if (c.Valor.find('\0') != std::string::npos) lit(c.Valor);  // raises
+      std::string v = UpperSQL ? AnsiUpperCase(c.Valor) : c.Valor;
+      if (c.Operador == TQbeOperador::Contiene) v = "%" + v + "%";
+      return column + " LIKE " + QuotedStr(v);
+    }
+    case TQbeOperador::Entre:
+      return column + " BETWEEN " + lit(c.Valor) + " AND " + lit(c.Valor2);
+    case TQbeOperador::EsNulo: return column + " IS NULL";
+    case TQbeOperador::NoEsNulo: return column + " IS NOT NULL";
+  }
+  throw Exception("Operador no valido para la consulta");
+}
+
+std::string TZSDBQbe::ArmarCondicion(const std::vector<TQbeCondicion>& condiciones) const {
+  if (condiciones.empty()) return std::string();
+  std::string text;
+  for (const TQbeCondicion& c : condiciones)
+    text += (text.empty() ? "(" : " AND (") + OneCondition(c) + ")";
+  if (Filtering) return text;
+  return (Tag() == 0 ? " WHERE " : " AND ") + text;
+}
+
+void TZSDBQbe::Aplicar(const std::vector<TQbeCondicion>& condiciones) {
+  std::string condicion = ArmarCondicion(condiciones);
+  if (Filtering) {
+    if (!dataset_) throw Exception("La consulta no tiene conjunto de datos");
+    dataset_->SetFilter(condicion);
+    dataset_->SetFiltered(!condicion.empty());
+  } else {
+    Zquery(condicion);
+  }
+  condiciones_ = condiciones;
+}
+
+void TZSDBQbe::Click() {
+  TSpeedButton::Click();
+  TElegirCondiciones dialog = ElegirCondiciones ? ElegirCondiciones : DialogoFiltro;
+  if (!dialog) return;
+  std::vector<TQbeCondicion> chosen = condiciones_;
+  if (dialog(*this, chosen)) Aplicar(chosen);
+}
+
+}  // namespace zn
