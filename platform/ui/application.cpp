@@ -10,6 +10,17 @@ TApplication& Application() {
   return app;
 }
 
+TScreen& Screen() {
+  static TScreen screen;
+  return screen;
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  if (OnCursorChange) OnCursorChange(cursor);
+}
+
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 

@@ -59,6 +59,24 @@ constexpr int IDNO = 7;
 
 using TExceptionEvent = std::function<void(TComponent* Sender, const Exception& E)>;
 
+class TForm;
+
+// Mouse cursors the module asks for while it works.
+enum TCursor : int { crDefault = 0, crArrow = -2, crHourGlass = -11, crSQLWait = -17 };
+
+// The screen: the cursor shape the renderer shows.
+class TScreen {
+ public:
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+  // Runs when the cursor changes (the renderer follows it).
+  std::function<void(TCursor)> OnCursorChange;
+
+ private:
+  TCursor cursor_ = crDefault;
+};
+TScreen& Screen();
+
 class TApplication : public TComponent {
  public:
   TApplication();
@@ -66,6 +84,8 @@ class TApplication : public TComponent {
   const char* ClassName() const override { return "TApplication"; }
 
   std::string Title;
+  // The host's main window of the module, if it set one (dialogs centre on it).
+  TForm* MainForm = nullptr;
 
   // The installed host, or the headless one. SetHost(nullptr) goes back to the headless one.
   // The caller keeps ownership and must uninstall a host before destroying it.

@@ -52,12 +52,31 @@ void TControl::SetParent(TWinControl* parent) {
     throw EInvalidOperation("A control cannot have itself as its parent");
   if (parent_) {
     if (TForm* form = ParentForm(); form && form != this) form->DefocusControl(this);
+    Changed("Parent");  // the renderer of the old form lets it go
     auto& list = parent_->controls_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
   parent_ = parent;
-  if (parent_) parent_->controls_.push_back(this);
-  Changed("Parent");
+  if (parent_) {
+    parent_->controls_.push_back(this);
+    Changed("Parent");
+  }
+}
+
+void TControl::BringToFront() {
+  if (!parent_) return;
+  auto& list = parent_->controls_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  list.push_back(this);
+  Changed("ZOrder");
+}
+
+void TControl::SendToBack() {
+  if (!parent_) return;
+  auto& list = parent_->controls_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  list.insert(list.begin(), this);
+  Changed("ZOrder");
 }
 
 TForm* TControl::ParentForm() const {

@@ -111,6 +111,10 @@ class TControl : public TComponent {
   void SetParent(TWinControl* parent);
   // The form the control sits on (itself for a form), nullptr when it is on none.
   TForm* ParentForm() const;
+  // Moves the control to the end (front) or the start (back) of its parent's children; the
+  // observer hears "ZOrder".
+  void BringToFront();
+  void SendToBack();
 
   bool Visible() const { return visible_; }
   virtual void SetVisible(bool value);

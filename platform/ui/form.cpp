@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/application.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/ui_host.h"
 
 namespace zn {
@@ -235,6 +236,31 @@ TWinControl* TForm::FindNextControl(TWinControl* current, bool forward) const {
 
 void TForm::SelectNext(bool forward) {
   if (TWinControl* next = FindNextControl(focused_, forward)) FocusControl(next);
+}
+
+bool TForm::UserKeyPress(char key) {
+  if (!Visible() || !EnabledInChain()) return false;
+  if (KeyPreview && OnKeyPress) {
+    OnKeyPress(this, key);
+    if (key == 0) return true;
+  }
+  if (focused_) {
+    key = focused_->KeyPress(key);
+    if (key == 0) return true;
+  }
+  if (key == '\t') {
+    SelectNext();
+    return true;
+  }
+  if (key != '\r' && key != 27) return false;
+  std::vector<TWinControl*> order;
+  CollectTabOrder(this, order);
+  for (TWinControl* w : order) {
+    auto* b = dynamic_cast<TButton*>(w);
+    if (b && ((key == '\r' && b->Default) || (key == 27 && b->Cancel)))
+      return UserClick(b);
+  }
+  return false;
 }
 
 bool UserFocus(TWinControl* control) {

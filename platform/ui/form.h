@@ -83,6 +83,19 @@ class TForm : public TWinControl {
   // Moves the focus to FindNextControl (as the Tab key does).
   void SelectNext(bool forward = true);
 
+  // A key the user pressed while the form is active: the focused control's OnKeyPress runs
+  // first (KeyPreview: the form's first) and may swallow it; then Enter clicks the visible,
+  // enabled Default button, Escape the Cancel button, Tab moves the focus on. True when the key
+  // was used or swallowed.
+  bool UserKeyPress(char key);
+  TKeyPressEvent OnKeyPress;
+
+  // The client area is the whole form here (nothing is drawn around it).
+  int ClientWidth() const { return Width(); }
+  int ClientHeight() const { return Height(); }
+  void SetClientWidth(int value) { SetWidth(value); }
+  void SetClientHeight(int value) { SetHeight(value); }
+
   TMainMenu* Menu() const { return menu_; }
   void SetMenu(TMainMenu* menu) { menu_ = menu; }
 

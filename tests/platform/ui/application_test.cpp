@@ -231,6 +231,35 @@ TEST_F(AppTest, ButtonsCloseQueryAndCloseDecideTheModalResult) {
   d.form.Hide();
 }
 
+TEST_F(AppTest, EnterAndEscapePressTheDefaultAndCancelButtons) {
+  Dialog d;
+  d.ok->Default = true;
+  d.cancel->Cancel = true;
+  auto* edt = NewComponent<TEdit>(&d.form, "edtBusqueda");
+  edt->SetParent(&d.form);
+  edt->SetTabOrder(0);
+  std::string typed;
+  edt->OnKeyPress = [&](TComponent*, char& key) {
+    typed += key;
+    if (key == 'x') key = 0;  // swallowed
+  };
+  ui.AnswerModal("FrmTipoReporte", [&](TForm& f) {
+    EXPECT_EQ(f.FocusedControl(), edt);
+    EXPECT_TRUE(f.UserKeyPress('x'));
+    EXPECT_FALSE(f.UserKeyPress('a'));  // nothing uses it after the edit
+    EXPECT_TRUE(f.UserKeyPress('\r'));
+    return mrNone;
+  });
+  EXPECT_EQ(d.form.ShowModal(), mrOk);
+  EXPECT_EQ(typed, "xa\r");
+  ui.AnswerModal("FrmTipoReporte", [&](TForm& f) {
+    f.UserKeyPress(27);
+    return mrNone;
+  });
+  EXPECT_EQ(d.form.ShowModal(), mrCancel);
+  EXPECT_EQ(d.form.ActiveControl(), d.cancel);  // the click took the focus
+}
+
 TEST_F(AppTest, AScriptedActionThatRaisesIsShownAndCancelsTheDialog) {
   Dialog d;
   d.ok->OnClick = [](TComponent*) { throw Exception("[Error en VARIABLES][Linea (1) vacia ]"); };

@@ -150,6 +150,14 @@ TEST_F(FocusForm, TabOrderWalksFocusableControlsAndWraps) {
   EXPECT_EQ(form.FocusedControl(), btn);
 }
 
+TEST_F(FocusForm, BringToFrontAndSendToBackReorderTheParentsChildren) {
+  c->BringToFront();
+  EXPECT_EQ(pnl->Controls(1), c);
+  c->SendToBack();
+  EXPECT_EQ(pnl->Controls(0), c);
+  EXPECT_EQ(pnl->ControlCount(), 2);
+}
+
 TEST_F(FocusForm, UserInputOnlyReachesShowingEnabledControls) {
   int clicks = 0;
   btn->OnClick = [&](TComponent*) { ++clicks; };
