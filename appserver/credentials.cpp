@@ -54,14 +54,16 @@ void SetUserPassword(TDatabase& db, const std::string& user, const std::string& 
   bool own = !db.InTransaction();
   if (own) db.Begin();
   try {
-    db.Execute("DELETE FROM " + table + " WHERE COD_USUA = :U", {{"U", TFieldType::ftString, user}});
-    db.Execute("INSERT INTO " + table +
-                   " (COD_USUA, SAL_CLAV, HAS_CLAV, ITE_CLAV, ACT_HORA) VALUES (:U, :S, :H, :I, :T)",
-               {{"U", TFieldType::ftString, user},
-                {"S", TFieldType::ftString, salt},
-                {"H", TFieldType::ftString, hash},
-                {"I", TFieldType::ftInteger, kIterations},
-                {"T", TFieldType::ftDateTime, Variant::Date(Now())}});
+    db.Execute("DELETE FROM " + table + " WHERE COD_USUA = :U",
+               {{"U", TFieldType::ftString, user}});
+    db.Execute(
+        "INSERT INTO " + table +
+            " (COD_USUA, SAL_CLAV, HAS_CLAV, ITE_CLAV, ACT_HORA) VALUES (:U, :S, :H, :I, :T)",
+        {{"U", TFieldType::ftString, user},
+         {"S", TFieldType::ftString, salt},
+         {"H", TFieldType::ftString, hash},
+         {"I", TFieldType::ftInteger, kIterations},
+         {"T", TFieldType::ftDateTime, Variant::Date(Now())}});
     if (own) db.Commit();
   } catch (...) {
     if (own) db.Rollback();

@@ -62,7 +62,8 @@ class TDatabase {
   virtual void LockKey(int32_t Key1, int32_t Key2) = 0;
 
   // Null-safe equality between a column and a placeholder, in this dialect.
-  virtual std::string NullSafeEquals(const std::string& Column, const std::string& Placeholder) const = 0;
+  virtual std::string NullSafeEquals(const std::string& Column,
+                                     const std::string& Placeholder) const = 0;
 
  protected:
   TDatabase() = default;

@@ -74,7 +74,9 @@ class TSeeder {
   TDatabase& db_;
 };
 
-Variant D(int y, int m, int d) { return Variant::Date(EncodeDate(y, m, d)); }
+Variant D(int y, int m, int d) {
+  return Variant::Date(EncodeDate(y, m, d));
+}
 
 struct TCompany {
   int Code;
@@ -135,16 +137,17 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
                           {"DES_DIIN", "N"},
                           {"INC_D31N", "N"}});
     s.Insert("NM_PARCO", {{"COD_EMPR", c.Code}, {"COD_VACT", 120}});
-    s.Insert("GN_PAZOL", {{"COD_EMPR", c.Code},
-                          {"USA_RFTP", "N"},
-                          {"ARC_PHAT", "adjuntos"},
-                          {"PES_ARCH", 10}});
+    s.Insert("GN_PAZOL",
+             {{"COD_EMPR", c.Code}, {"USA_RFTP", "N"}, {"ARC_PHAT", "adjuntos"}, {"PES_ARCH", 10}});
     s.Insert("GN_CCOST", {{"COD_EMPR", c.Code}, {"COD_CCOS", 10}, {"NOM_CCOS", "Administración"}});
     s.Insert("GN_CCOST", {{"COD_EMPR", c.Code}, {"COD_CCOS", 20}, {"NOM_CCOS", "Producción"}});
     s.Insert("SO_AREAS", {{"COD_EMPR", c.Code}, {"COD_AREA", 1}, {"NOM_AREA", "Oficinas"}});
-    s.Insert("SO_AREAS", {{"COD_EMPR", c.Code}, {"COD_AREA", 2}, {"NOM_AREA", "Planta de producción"}});
-    s.Insert("NM_PARES", {{"COD_EMPR", c.Code}, {"COD_PARE", 1}, {"NOM_PARE", "Personal administrativo"}});
-    s.Insert("NM_PARES", {{"COD_EMPR", c.Code}, {"COD_PARE", 2}, {"NOM_PARE", "Personal operativo"}});
+    s.Insert("SO_AREAS",
+             {{"COD_EMPR", c.Code}, {"COD_AREA", 2}, {"NOM_AREA", "Planta de producción"}});
+    s.Insert("NM_PARES",
+             {{"COD_EMPR", c.Code}, {"COD_PARE", 1}, {"NOM_PARE", "Personal administrativo"}});
+    s.Insert("NM_PARES",
+             {{"COD_EMPR", c.Code}, {"COD_PARE", 2}, {"NOM_PARE", "Personal operativo"}});
     for (int g = 1; g <= 2; ++g) {
       s.Insert("NM_GPROT", {{"COD_EMPR", c.Code},
                             {"COD_GPRO", g},
@@ -178,8 +181,9 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
         {106, "Enfermedad laboral", "EPR", 1, 100, "N", "N"},
     };
     for (const TConc& k : concepts) {
-      s.Insert("NM_CONCE", {{"COD_EMPR", c.Code}, {"COD_CONC", k.Code}, {"NOM_CONC", k.Name},
-                            {"TIP_CONC", "N"}});
+      s.Insert(
+          "NM_CONCE",
+          {{"COD_EMPR", c.Code}, {"COD_CONC", k.Code}, {"NOM_CONC", k.Name}, {"TIP_CONC", "N"}});
       s.Insert("NM_PAINC", {{"COD_EMPR", c.Code},
                             {"COD_CONC", k.Code},
                             {"TIP_INCA", k.Type},
@@ -196,27 +200,41 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
                             {"CAL_LINI", "Calendario"},
                             {"VAL_CALI", "N"}});
     }
-    s.Insert("NM_CONCE", {{"COD_EMPR", c.Code}, {"COD_CONC", 1}, {"NOM_CONC", "Sueldo básico"},
+    s.Insert(
+        "NM_CONCE",
+        {{"COD_EMPR", c.Code}, {"COD_CONC", 1}, {"NOM_CONC", "Sueldo básico"}, {"TIP_CONC", "N"}});
+    s.Insert("NM_CONCE", {{"COD_EMPR", c.Code},
+                          {"COD_CONC", 120},
+                          {"NOM_CONC", "Vacaciones disfrutadas"},
                           {"TIP_CONC", "N"}});
-    s.Insert("NM_CONCE", {{"COD_EMPR", c.Code}, {"COD_CONC", 120},
-                          {"NOM_CONC", "Vacaciones disfrutadas"}, {"TIP_CONC", "N"}});
-    s.Insert("NM_PROTO", {{"COD_EMPR", c.Code}, {"COD_PROT", 1}, {"NOM_PROT", "Sueldo"},
-                          {"COD_CONC", 1}, {"INC_VARI", "N"}});
+    s.Insert("NM_PROTO", {{"COD_EMPR", c.Code},
+                          {"COD_PROT", 1},
+                          {"NOM_PROT", "Sueldo"},
+                          {"COD_CONC", 1},
+                          {"INC_VARI", "N"}});
     s.Insert("NM_UCONC", {{"COD_EMPR", c.Code}, {"COD_CONC", 101}, {"COD_USUA", "CONSULTA"}});
     s.Insert("NM_UCONC", {{"COD_EMPR", c.Code}, {"COD_CONC", 102}, {"COD_USUA", "CONSULTA"}});
     // Health (EPS) and risk (ARP) entities, branch 0.
     const char* eps[] = {"EPS Salud Andina", "EPS Vida Plena"};
     const char* arp[] = {"ARL Protección Laboral", "ARL Riesgos Unidos"};
     for (int e = 0; e < 2; ++e) {
-      s.Insert("NM_ENTID", {{"COD_EMPR", c.Code}, {"TIP_ENTI", "EPS"}, {"COD_ENTI", e + 1},
-                            {"COD_SUCU", 0}, {"NOM_ENTI", eps[e]},
+      s.Insert("NM_ENTID", {{"COD_EMPR", c.Code},
+                            {"TIP_ENTI", "EPS"},
+                            {"COD_ENTI", e + 1},
+                            {"COD_SUCU", 0},
+                            {"NOM_ENTI", eps[e]},
                             {"NIT_ENTI", "80000000" + std::to_string(e + 1)}});
-      s.Insert("NM_ENTID", {{"COD_EMPR", c.Code}, {"TIP_ENTI", "ARP"}, {"COD_ENTI", e + 11},
-                            {"COD_SUCU", 0}, {"NOM_ENTI", arp[e]},
+      s.Insert("NM_ENTID", {{"COD_EMPR", c.Code},
+                            {"TIP_ENTI", "ARP"},
+                            {"COD_ENTI", e + 11},
+                            {"COD_SUCU", 0},
+                            {"NOM_ENTI", arp[e]},
                             {"NIT_ENTI", "81000000" + std::to_string(e + 1)}});
     }
-    s.Insert("NM_COIPS", {{"COD_EMPR", c.Code}, {"COD_COIP", "IPS001"}, {"NOM_COIP", "Clínica Central"}});
-    s.Insert("NM_COIPS", {{"COD_EMPR", c.Code}, {"COD_COIP", "IPS002"}, {"NOM_COIP", "Hospital del Norte"}});
+    s.Insert("NM_COIPS",
+             {{"COD_EMPR", c.Code}, {"COD_COIP", "IPS001"}, {"NOM_COIP", "Clínica Central"}});
+    s.Insert("NM_COIPS",
+             {{"COD_EMPR", c.Code}, {"COD_COIP", "IPS002"}, {"NOM_COIP", "Hospital del Norte"}});
     struct TDiag {
       const char* Code;
       const char* Name;
@@ -235,13 +253,17 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
         {"O80", "Parto único espontáneo", "G05"},
     };
     for (const TDiag& d : diags) {
-      s.Insert("SO_CODIA", {{"COD_EMPR", c.Code}, {"COD_DIAG", d.Code}, {"NOM_DIAG", d.Name},
+      s.Insert("SO_CODIA", {{"COD_EMPR", c.Code},
+                            {"COD_DIAG", d.Code},
+                            {"NOM_DIAG", d.Name},
                             {"GRU_ENFE", d.Group ? Variant(d.Group) : Variant::Null()}});
     }
-    s.Insert("NM_CAMOI", {{"COD_EMPR", c.Code}, {"COD_CATE", 1},
-                          {"NOM_CATE", "Radicación ante la entidad"}, {"LEE_INCA", "N"}});
-    s.Insert("NM_DCAES", {{"COD_EMPR", c.Code}, {"COD_CATE", 1}, {"COD_ESTA", 1},
-                          {"NOM_ESTA", "Radicado"}});
+    s.Insert("NM_CAMOI", {{"COD_EMPR", c.Code},
+                          {"COD_CATE", 1},
+                          {"NOM_CATE", "Radicación ante la entidad"},
+                          {"LEE_INCA", "N"}});
+    s.Insert("NM_DCAES",
+             {{"COD_EMPR", c.Code}, {"COD_CATE", 1}, {"COD_ESTA", 1}, {"NOM_ESTA", "Radicado"}});
 
     // Calendars: type 1 (normal, "CN") and 2 (vacations, "CV"); weekends are not working days.
     std::vector<std::vector<Variant>> days;
@@ -249,8 +271,8 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
       int dow = DayOfWeek(d);
       bool working = dow != 1 && dow != 7;
       for (int type = 1; type <= 2; ++type) {
-        days.push_back({c.Code, type, type == 1 ? "CN" : "CV", Variant::Date(d),
-                        working ? "S" : "N"});
+        days.push_back(
+            {c.Code, type, type == 1 ? "CN" : "CV", Variant::Date(d), working ? "S" : "N"});
       }
     }
     s.InsertMany("GN_CALEN", {"COD_EMPR", "COD_TIPC", "INI_TIPC", "FEC_CALE", "IND_LABO"}, days);
@@ -268,25 +290,41 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
       {"Z0000287", "N", 0}, {"Z0000357", "S", 0}, {"Z0000419", "0", 0}, {"Z0000200", "S", 6},
   };
   for (const TParam& p : params) {
-    s.Insert("GN_DIGIF", {{"COD_VARI", p.Code}, {"PAI_VARI", p.Country}, {"EMP_VARI", 0},
-                          {"VAL_VARI", p.Value}, {"TIP_DATO", "C"}});
+    s.Insert("GN_DIGIF", {{"COD_VARI", p.Code},
+                          {"PAI_VARI", p.Country},
+                          {"EMP_VARI", 0},
+                          {"VAL_VARI", p.Value},
+                          {"TIP_DATO", "C"}});
   }
-  s.Insert("GN_DIGIF", {{"COD_VARI", "Z0000210"}, {"PAI_VARI", 0}, {"EMP_VARI", 0},
-                        {"VAL_VARI", admin}, {"TIP_DATO", "C"}});
+  s.Insert("GN_DIGIF", {{"COD_VARI", "Z0000210"},
+                        {"PAI_VARI", 0},
+                        {"EMP_VARI", 0},
+                        {"VAL_VARI", admin},
+                        {"TIP_DATO", "C"}});
   s.Insert("GN_PSEGU", {{"COD_PSEG", 1}, {"PER_MOUS", "N"}, {"NOM_SQUE", schemaName}});
   s.Insert("GN_MODUL", {{"COD_MODU", "NM"}, {"NOM_MODU", "Nómina"}, {"INS_MODU", "N"}});
 
   // Users: the administrator sees every concept; CONSULTA only those granted in NM_UCONC and
   // has no password (it cannot log in until one is set).
-  s.Insert("GN_USUAR", {{"COD_USUA", admin}, {"NOM_USUA", "Administrador"}, {"TIP_USUA", "D"},
-                        {"COD_EMPL", Variant::Null()}, {"COD_EMPR", 1}, {"IND_ACTI", "A"}});
-  s.Insert("GN_USUAR", {{"COD_USUA", "CONSULTA"}, {"NOM_USUA", "Usuario de consulta"},
-                        {"TIP_USUA", "U"}, {"COD_EMPL", 1004}, {"COD_EMPR", 1},
+  s.Insert("GN_USUAR", {{"COD_USUA", admin},
+                        {"NOM_USUA", "Administrador"},
+                        {"TIP_USUA", "D"},
+                        {"COD_EMPL", Variant::Null()},
+                        {"COD_EMPR", 1},
+                        {"IND_ACTI", "A"}});
+  s.Insert("GN_USUAR", {{"COD_USUA", "CONSULTA"},
+                        {"NOM_USUA", "Usuario de consulta"},
+                        {"TIP_USUA", "U"},
+                        {"COD_EMPL", 1004},
+                        {"COD_EMPR", 1},
                         {"IND_ACTI", "A"}});
   for (const char* user : {admin.c_str(), "CONSULTA"}) {
     bool full = user == admin;
-    s.Insert("GN_PERMI", {{"COD_PROG", "ZNMINCAP"}, {"COD_USUA", user}, {"PER_CONS", "S"},
-                          {"PER_INSE", full ? "S" : "N"}, {"PER_MODI", full ? "S" : "N"},
+    s.Insert("GN_PERMI", {{"COD_PROG", "ZNMINCAP"},
+                          {"COD_USUA", user},
+                          {"PER_CONS", "S"},
+                          {"PER_INSE", full ? "S" : "N"},
+                          {"PER_MODI", full ? "S" : "N"},
                           {"PER_BORR", full ? "S" : "N"}});
   }
 }
@@ -327,41 +365,79 @@ void SeedEmployees(TSeeder& s, const std::string& admin) {
       bool eps = std::string(type) == "EPS";
       // Employee 1001 moved from the first to the second health entity in 2024.
       int entity = eps ? (e.Code == 1001 ? 2 : 1) : 11;
-      s.Insert("NM_CUENT", {{"COD_EMPR", e.Company}, {"COD_EMPL", e.Code},
-                            {"NRO_CONT", e.Contract}, {"TIP_ENTI", type}, {"COD_ENTI", entity},
+      s.Insert("NM_CUENT", {{"COD_EMPR", e.Company},
+                            {"COD_EMPL", e.Code},
+                            {"NRO_CONT", e.Contract},
+                            {"TIP_ENTI", type},
+                            {"COD_ENTI", entity},
                             {"FEC_AFIL", D(2020, 3, 1)}});
-      s.Insert("NM_HCUEN", {{"COD_EMPR", e.Company}, {"COD_EMPL", e.Code},
-                            {"NRO_CONT", e.Contract}, {"TIP_ENTI", type},
-                            {"FEC_MOVI", D(2020, 3, 1)}, {"COD_ENTI", eps ? 1 : 11},
-                            {"ANT_ENTI", Variant::Null()}, {"FEC_INIC", D(2020, 3, 1)},
+      s.Insert("NM_HCUEN", {{"COD_EMPR", e.Company},
+                            {"COD_EMPL", e.Code},
+                            {"NRO_CONT", e.Contract},
+                            {"TIP_ENTI", type},
+                            {"FEC_MOVI", D(2020, 3, 1)},
+                            {"COD_ENTI", eps ? 1 : 11},
+                            {"ANT_ENTI", Variant::Null()},
+                            {"FEC_INIC", D(2020, 3, 1)},
                             {"IND_CAMB", "N"}});
     }
     if (e.Code == 1001) {
-      s.Insert("NM_HCUEN", {{"COD_EMPR", 1}, {"COD_EMPL", 1001.0}, {"NRO_CONT", "C-1001"},
-                            {"TIP_ENTI", "EPS"}, {"FEC_MOVI", D(2024, 7, 1)}, {"COD_ENTI", 2},
-                            {"ANT_ENTI", 1}, {"FEC_INIC", D(2024, 8, 1)}, {"IND_CAMB", "T"}});
+      s.Insert("NM_HCUEN", {{"COD_EMPR", 1},
+                            {"COD_EMPL", 1001.0},
+                            {"NRO_CONT", "C-1001"},
+                            {"TIP_ENTI", "EPS"},
+                            {"FEC_MOVI", D(2024, 7, 1)},
+                            {"COD_ENTI", 2},
+                            {"ANT_ENTI", 1},
+                            {"FEC_INIC", D(2024, 8, 1)},
+                            {"IND_CAMB", "T"}});
     }
   }
   // A second, closed contract of employee 1002.
-  s.Insert("NM_CONTR", {{"COD_EMPR", 1}, {"COD_EMPL", 1002.0}, {"NRO_CONT", "C-0902"},
-                        {"TIP_CONT", "F"}, {"FEC_CONT", D(2018, 1, 15)},
-                        {"FEC_INGR", D(2018, 1, 15)}, {"FEC_VENC", D(2019, 12, 31)},
-                        {"FEC_RETI", D(2019, 12, 31)}, {"IND_ACTI", "I"}, {"COD_GPRO", 2},
-                        {"COD_CCOS", 20}, {"COD_AREA", 2}, {"SUE_BASI", 1200000.0},
-                        {"TIP_CNFJ", "N"}, {"PEN_TIPO", 1}});
+  s.Insert("NM_CONTR", {{"COD_EMPR", 1},
+                        {"COD_EMPL", 1002.0},
+                        {"NRO_CONT", "C-0902"},
+                        {"TIP_CONT", "F"},
+                        {"FEC_CONT", D(2018, 1, 15)},
+                        {"FEC_INGR", D(2018, 1, 15)},
+                        {"FEC_VENC", D(2019, 12, 31)},
+                        {"FEC_RETI", D(2019, 12, 31)},
+                        {"IND_ACTI", "I"},
+                        {"COD_GPRO", 2},
+                        {"COD_CCOS", 20},
+                        {"COD_AREA", 2},
+                        {"SUE_BASI", 1200000.0},
+                        {"TIP_CNFJ", "N"},
+                        {"PEN_TIPO", 1}});
 
   // A work accident of employee 1002 with its report.
-  s.Insert("SO_INARP", {{"COD_EMPR", 1}, {"RMT_ACCI", 1}, {"NUM_RESO", "AT-2025-001"},
-                        {"COD_EMPL", 1002.0}, {"FEC_ACCI", D(2025, 3, 10)}});
-  s.Insert("SO_EPACT", {{"COD_EMPR", 1}, {"RMT_ACCI", 1}, {"COD_EMPL", 1002.0},
-                        {"NRO_CONT", "C-1002"}, {"NUM_FORM", "F-1001"},
-                        {"FEC_ATEP", D(2025, 3, 10)}, {"EST_REGI", "A"}});
+  s.Insert("SO_INARP", {{"COD_EMPR", 1},
+                        {"RMT_ACCI", 1},
+                        {"NUM_RESO", "AT-2025-001"},
+                        {"COD_EMPL", 1002.0},
+                        {"FEC_ACCI", D(2025, 3, 10)}});
+  s.Insert("SO_EPACT", {{"COD_EMPR", 1},
+                        {"RMT_ACCI", 1},
+                        {"COD_EMPL", 1002.0},
+                        {"NRO_CONT", "C-1002"},
+                        {"NUM_FORM", "F-1001"},
+                        {"FEC_ATEP", D(2025, 3, 10)},
+                        {"EST_REGI", "A"}});
   // An open recovery claim of employee 1001.
-  s.Insert("NM_RECIN", {{"ACT_USUA", admin}, {"ACT_HORA", D(2025, 7, 15)}, {"ACT_ESTA", "A"},
-                        {"COD_EMPR", 1}, {"RMT_RECI", 1}, {"COD_EMPL", 1001.0},
-                        {"NRO_CONT", "C-1001"}, {"COD_EMRE", 1003.0}, {"NUM_DIAS", 0},
-                        {"FEC_INIC", D(2025, 6, 2)}, {"FEC_FINA", D(2025, 7, 11)},
-                        {"FEC_NOTI", D(2025, 7, 15)}, {"INC_ASOC", "N"}, {"CUM_PAPE", "N"},
+  s.Insert("NM_RECIN", {{"ACT_USUA", admin},
+                        {"ACT_HORA", D(2025, 7, 15)},
+                        {"ACT_ESTA", "A"},
+                        {"COD_EMPR", 1},
+                        {"RMT_RECI", 1},
+                        {"COD_EMPL", 1001.0},
+                        {"NRO_CONT", "C-1001"},
+                        {"COD_EMRE", 1003.0},
+                        {"NUM_DIAS", 0},
+                        {"FEC_INIC", D(2025, 6, 2)},
+                        {"FEC_FINA", D(2025, 7, 11)},
+                        {"FEC_NOTI", D(2025, 7, 15)},
+                        {"INC_ASOC", "N"},
+                        {"CUM_PAPE", "N"},
                         {"CUM_RELE", "N"}});
 }
 
@@ -388,18 +464,18 @@ void SeedIncapacities(TSeeder& s, const std::string& admin) {
       // An extension chain: INC-0002, extended by INC-0003, extended by INC-0004.
       {1, 2, 1001, "C-1001", 101, "IGE", "INC-0002", nullptr, EncodeDate(2025, 6, 2), 10, 10, 2,
        "M54", 116666.67},
-      {1, 3, 1001, "C-1001", 101, "IGE", "INC-0003", "INC-0002", EncodeDate(2025, 6, 12), 15, 25,
-       2, "M54", 116666.67},
-      {1, 4, 1001, "C-1001", 101, "IGE", "INC-0004", "INC-0003", EncodeDate(2025, 6, 27), 15, 40,
-       2, "M54", 116666.67},
+      {1, 3, 1001, "C-1001", 101, "IGE", "INC-0003", "INC-0002", EncodeDate(2025, 6, 12), 15, 25, 2,
+       "M54", 116666.67},
+      {1, 4, 1001, "C-1001", 101, "IGE", "INC-0004", "INC-0003", EncodeDate(2025, 6, 27), 15, 40, 2,
+       "M54", 116666.67},
       {1, 5, 1002, "C-1002", 105, "ATR", "AT-2025-001", nullptr, EncodeDate(2025, 3, 10), 10, 10,
        11, "S62", 60000},
       {1, 6, 1003, "C-1003", 103, "LMA", "LM-2025-001", nullptr, EncodeDate(2025, 4, 1), 126, 126,
        1, "O80", 140000},
       {1, 7, 1004, "C-1004", 102, "IGH", "INC-0007", nullptr, EncodeDate(2025, 9, 8), 5, 5, 1,
        "A09", 43333.33},
-      {2, 1, 2001, "C-2001", 101, "IGE", "EC-0001", nullptr, EncodeDate(2025, 5, 5), 4, 4, 1,
-       "J11", 30},
+      {2, 1, 2001, "C-2001", 101, "IGE", "EC-0001", nullptr, EncodeDate(2025, 5, 5), 4, 4, 1, "J11",
+       30},
       {2, 2, 2002, "C-2002", 102, "IGH", "EC-0002", nullptr, EncodeDate(2025, 8, 18), 7, 7, 1,
        "A09", 25},
       {3, 1, 3001, "C-3001", 101, "IGE", "MX-0001", nullptr, EncodeDate(2025, 4, 22), 3, 3, 1,
@@ -414,9 +490,8 @@ void SeedIncapacities(TSeeder& s, const std::string& admin) {
   for (const TInc& r : rows) {
     int country = kCompanies[r.Company - 1].Country;
     double base = r.DailyBase * r.Days;
-    double value = std::string(r.Type) == "IGE" || std::string(r.Type) == "IGH"
-                       ? base * 2.0 / 3.0
-                       : base;
+    double value =
+        std::string(r.Type) == "IGE" || std::string(r.Type) == "IGH" ? base * 2.0 / 3.0 : base;
     TRow row = {
         {"COD_EMPR", r.Company},
         {"RMT_INCA", r.Seq},

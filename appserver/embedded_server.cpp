@@ -35,7 +35,9 @@ int32_t LockHash(const std::string& s) {
   return static_cast<int32_t>(h);
 }
 
-std::string Key(const std::string& name) { return UpperCase(name); }
+std::string Key(const std::string& name) {
+  return UpperCase(name);
+}
 
 std::unique_ptr<TDatabase> OpenDatabase(const std::string& protocol, const std::string& target,
                                         bool create) {
@@ -55,7 +57,23 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& protocol, const std::
   throw EDatabaseError("Protocolo de base de datos desconocido: '" + protocol + "'");
 }
 
-bool NamesCredentials(const std::string& sql) { return ContainsText(sql, kCredentialsTable); }
+// The table a provider writes to when the delta names none: "DtsPNmIncap" -> NM_INCAP,
+// "DtsQryNmIncapC" -> NM_INCAP. Empty when the name gives no table of the schema.
+std::string ProviderTable(const std::string& provider) {
+  std::string rest;
+  if (StartsText("DtsQry", provider)) {
+    rest = provider.substr(6);
+  } else if (StartsText("DtsP", provider)) {
+    rest = provider.substr(4);
+  }
+  if (rest.size() < 7) return "";
+  std::string name = UpperCase(rest.substr(0, 2)) + "_" + UpperCase(rest.substr(2, 5));
+  return FindTable(name) ? name : "";
+}
+
+bool NamesCredentials(const std::string& sql) {
+  return ContainsText(sql, kCredentialsTable);
+}
 
 class TEmbeddedServer final : public IAppServer {
  public:
@@ -105,9 +123,11 @@ class TEmbeddedServer final : public IAppServer {
   TApplyResult AS_ApplyUpdates(const std::string& ProviderName, const TDelta& Delta) override {
     if (!FindServerProvider(ProviderName) && !IsClientTextProvider(ProviderName))
       throw EDatabaseError("Proveedor desconocido: '" + ProviderName + "'");
-    const TTableDef* table = FindTable(Delta.TableName);
+    const TTableDef* table =
+        FindTable(Trim(Delta.TableName).empty() ? ProviderTable(ProviderName) : Delta.TableName);
     if (table == nullptr || table->Hidden)
-      throw EDatabaseError("Tabla desconocida para actualizar: '" + Delta.TableName + "'");
+      throw EDatabaseError("Tabla desconocida para actualizar: '" + Delta.TableName +
+                           "' (proveedor '" + ProviderName + "')");
     const size_t nf = Delta.Fields.size();
     std::vector<const TColumnDef*> cols(nf, nullptr);
     for (size_t i = 0; i < nf; ++i) cols[i] = table->FindColumn(Delta.Fields[i].Name);
@@ -384,8 +404,8 @@ class TEmbeddedServer final : public IAppServer {
     }
     // Two writers of the same group wait for each other until the first commits.
     db_->LockKey(LockHash(table.Name), LockHash(lockText));
-    TDbResult r = db_->Query(
-        "SELECT MAX(" + table.SequenceColumn + ") FROM " + table.Name + where, params);
+    TDbResult r =
+        db_->Query("SELECT MAX(" + table.SequenceColumn + ") FROM " + table.Name + where, params);
     int64_t last = r.Rows.empty() || r.Rows[0][0].IsNull() ? 0 : r.Rows[0][0].AsInt64();
     return Variant(static_cast<int>(last + 1));
   }
@@ -411,7 +431,8 @@ class TEmbeddedServer final : public IAppServer {
       select += (select.empty() ? "" : ", ") + cols[i]->Name;
       present.push_back(i);
     }
-    TDbResult r = db_->Query("SELECT " + select + " FROM " + table.Name + " WHERE " + where, params);
+    TDbResult r =
+        db_->Query("SELECT " + select + " FROM " + table.Name + " WHERE " + where, params);
     if (r.Rows.empty()) return {};
     std::vector<Variant> values(delta.Fields.size(), Variant::Null());
     for (size_t k = 0; k < present.size(); ++k) values[present[k]] = r.Rows[0][k];
@@ -510,10 +531,9 @@ std::map<std::string, TEmbeddedServer::TRemoteFunction>& TEmbeddedServer::Remote
       out = VarArrayOf({Variant::Array(std::move(names))});
       return 0;
     };
-    for (const char* name :
-         {"BorrarRegistro", "DiasProrroga", "CalcularDiasTotalesPeru", "AgregarRegistro",
-          "CancelarRegistro", "ModificarTranscrita", "CancelarTranscrita", "gestionarFlujo",
-          "ActualizarRegistroP"}) {
+    for (const char* name : {"BorrarRegistro", "DiasProrroga", "CalcularDiasTotalesPeru",
+                             "AgregarRegistro", "CancelarRegistro", "ModificarTranscrita",
+                             "CancelarTranscrita", "gestionarFlujo", "ActualizarRegistroP"}) {
       std::string n = name;
       m[Key(n)] = [n](TEmbeddedServer&, const Variant&, Variant&, std::string&) -> int {
         NotAvailable(n);
@@ -531,12 +551,10 @@ const bool kRegisteredAtStart = (RegisterEmbeddedServers(), true);
 void RegisterEmbeddedServers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterAppServerFactory("sqlite", [](const TConnectionParams& p) {
-      return OpenEmbeddedServer(p);
-    });
-    RegisterAppServerFactory("postgres", [](const TConnectionParams& p) {
-      return OpenEmbeddedServer(p);
-    });
+    RegisterAppServerFactory("sqlite",
+                             [](const TConnectionParams& p) { return OpenEmbeddedServer(p); });
+    RegisterAppServerFactory("postgres",
+                             [](const TConnectionParams& p) { return OpenEmbeddedServer(p); });
   });
   (void)kRegisteredAtStart;
 }

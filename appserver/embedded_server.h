@@ -15,7 +15,8 @@
 // old values of the fields marked InWhere (null-safe); a row that no longer matches comes back as
 // a reconcile error "El registro fue modificado o eliminado por otro usuario." with the row's
 // current values, a constraint violation as a reconcile error with the server's text; in both
-// cases nothing of the delta is written. The table and columns of a delta must be in the schema:
+// cases nothing of the delta is written. A delta without a table name goes to the provider's
+// table ("DtsPNmIncap" -> NM_INCAP). The table and columns of a delta must be in the schema:
 // an unknown table raises EDatabaseError, fields that are no column of the table (display and
 // calculated fields) are not written. New NM_INCAP rows whose rmt_inca is 0 or empty get the
 // next number of their company; the value comes back in TApplyResult::Assigned. GN_ARCHI

@@ -143,16 +143,20 @@ class TPostgresDatabase final : public TDatabase {
       if (p.DataType == TFieldType::ftDateTime || v.VarType() == TVarType::varDate)
         return DateToDbText(v.AsDateTime());
       switch (v.VarType()) {
-        case TVarType::varBoolean: return v.AsBoolean() ? "1" : "0";
+        case TVarType::varBoolean:
+          return v.AsBoolean() ? "1" : "0";
         case TVarType::varInteger:
-        case TVarType::varInt64: return std::to_string(v.AsInt64());
+        case TVarType::varInt64:
+          return std::to_string(v.AsInt64());
         case TVarType::varDouble: {
           char buf[40];
           std::snprintf(buf, sizeof buf, "%.17g", v.AsFloat());
           return buf;
         }
-        case TVarType::varString: return v.AsString();
-        default: throw EDatabaseError("tipo de valor no admitido");
+        case TVarType::varString:
+          return v.AsString();
+        default:
+          throw EDatabaseError("tipo de valor no admitido");
       }
     } catch (const Exception& e) {
       throw EDatabaseError("Valor no válido para el parámetro '" + p.Name + "': " + e.Message());
@@ -193,17 +197,29 @@ class TPostgresDatabase final : public TDatabase {
     TFieldDescriptor f;
     f.Name = PQfname(res, c);
     switch (type) {
-      case kBool: f.DataType = TFieldType::ftBoolean; break;
-      case kInt2: f.DataType = TFieldType::ftSmallint; break;
+      case kBool:
+        f.DataType = TFieldType::ftBoolean;
+        break;
+      case kInt2:
+        f.DataType = TFieldType::ftSmallint;
+        break;
       case kInt4:
-      case kOid: f.DataType = TFieldType::ftInteger; break;
-      case kInt8: f.DataType = TFieldType::ftLargeint; break;
+      case kOid:
+        f.DataType = TFieldType::ftInteger;
+        break;
+      case kInt8:
+        f.DataType = TFieldType::ftLargeint;
+        break;
       case kFloat4:
       case kFloat8:
-      case kNumeric: f.DataType = TFieldType::ftFloat; break;
+      case kNumeric:
+        f.DataType = TFieldType::ftFloat;
+        break;
       case kDate:
       case kTimestamp:
-      case kTimestampTz: f.DataType = TFieldType::ftDateTime; break;
+      case kTimestampTz:
+        f.DataType = TFieldType::ftDateTime;
+        break;
       case kBpchar:
       case kVarchar: {
         int mod = PQfmod(res, c);
@@ -211,21 +227,27 @@ class TPostgresDatabase final : public TDatabase {
         f.Size = mod > 4 ? mod - 4 : 0;
         break;
       }
-      default: f.DataType = TFieldType::ftString; break;
+      default:
+        f.DataType = TFieldType::ftString;
+        break;
     }
     return f;
   }
 
   static Variant ReadValue(const char* text, int len, Oid type) {
     switch (type) {
-      case kBool: return Variant(text[0] == 't');
+      case kBool:
+        return Variant(text[0] == 't');
       case kInt2:
       case kInt4:
-      case kOid: return Variant(static_cast<int>(std::strtol(text, nullptr, 10)));
-      case kInt8: return Variant(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
+      case kOid:
+        return Variant(static_cast<int>(std::strtol(text, nullptr, 10)));
+      case kInt8:
+        return Variant(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
       case kFloat4:
       case kFloat8:
-      case kNumeric: return Variant(std::strtod(text, nullptr));
+      case kNumeric:
+        return Variant(std::strtod(text, nullptr));
       case kDate:
       case kTimestamp:
       case kTimestampTz: {
@@ -238,7 +260,8 @@ class TPostgresDatabase final : public TDatabase {
         if (TryIsoToDateTime(s, d)) return Variant::Date(d);
         return Variant(std::string(text, len));
       }
-      default: return Variant(std::string(text, len));
+      default:
+        return Variant(std::string(text, len));
     }
   }
 

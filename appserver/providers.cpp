@@ -21,7 +21,8 @@ const std::vector<TProviderDef>& Providers() {
       // The specific parameter of a prototype group (the group names it).
       {"DtsPNmPares",
        "SELECT P.COD_EMPR, G.COD_GPRO, P.COD_PARE, P.NOM_PARE, P.MAX_HEXP "
-       "FROM NM_GPROT G INNER JOIN NM_PARES P ON P.COD_EMPR = G.COD_EMPR AND P.COD_PARE = G.COD_PARE "
+       "FROM NM_GPROT G INNER JOIN NM_PARES P ON P.COD_EMPR = G.COD_EMPR AND P.COD_PARE = "
+       "G.COD_PARE "
        "WHERE G.COD_EMPR = :pcodempr AND G.COD_GPRO = :pcodgpro",
        {"pcodempr", "pcodgpro"}},
       // One contract.
@@ -59,7 +60,8 @@ const std::vector<TProviderDef>& Providers() {
       {"DtsPEmpleado",
        "SELECT B.COD_EMPL, B.NOM_EMPL, B.APE_EMPL, B.COD_INTE, C.NRO_CONT, C.COD_GPRO, "
        "C.SUE_BASI, C.CON_FIJ1, C.CON_FIJ2, C.CON_FIJ3, C.IND_ACTI "
-       "FROM BI_EMPLE B INNER JOIN NM_CONTR C ON C.COD_EMPR = B.COD_EMPR AND C.COD_EMPL = B.COD_EMPL "
+       "FROM BI_EMPLE B INNER JOIN NM_CONTR C ON C.COD_EMPR = B.COD_EMPR AND C.COD_EMPL = "
+       "B.COD_EMPL "
        "WHERE B.COD_EMPR = :PCODEMPR AND B.COD_EMPL = :PCODEMPL AND C.IND_ACTI <> 'I' "
        "ORDER BY C.FEC_INGR, C.NRO_CONT",
        {"PCODEMPR", "PCODEMPL"}},

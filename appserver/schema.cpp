@@ -103,6 +103,8 @@ const TTableDef* FindTable(const std::string& name) {
   return nullptr;
 }
 
-void CreateSchema(TDatabase& db) { db.ExecScript(kSchemaSql); }
+void CreateSchema(TDatabase& db) {
+  db.ExecScript(kSchemaSql);
+}
 
 }  // namespace zn::appserver

@@ -4,8 +4,8 @@
 // values.
 #include <sqlite3.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -69,9 +69,9 @@ bool OnlyTrailer(const char* p) {
 class TSqliteDatabase final : public TDatabase {
  public:
   explicit TSqliteDatabase(const std::string& fileName) {
-    int rc = sqlite3_open_v2(fileName.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(fileName.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       sqlite3_close(db_);
@@ -173,8 +173,8 @@ class TSqliteDatabase final : public TDatabase {
       sqlite3_clear_bindings(stmt);
     } else {
       const char* tail = nullptr;
-      if (sqlite3_prepare_v2(db_, b.Sql.c_str(), static_cast<int>(b.Sql.size()), &stmt,
-                             &tail) != SQLITE_OK) {
+      if (sqlite3_prepare_v2(db_, b.Sql.c_str(), static_cast<int>(b.Sql.size()), &stmt, &tail) !=
+          SQLITE_OK) {
         Fail(sqlite3_errmsg(db_));
       }
       if (stmt == nullptr) throw EDatabaseError("La sentencia está vacía");
@@ -203,17 +203,24 @@ class TSqliteDatabase final : public TDatabase {
         rc = sqlite3_bind_text(stmt, i, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
       } else {
         switch (v.VarType()) {
-          case TVarType::varBoolean: rc = sqlite3_bind_int(stmt, i, v.AsBoolean() ? 1 : 0); break;
+          case TVarType::varBoolean:
+            rc = sqlite3_bind_int(stmt, i, v.AsBoolean() ? 1 : 0);
+            break;
           case TVarType::varInteger:
-          case TVarType::varInt64: rc = sqlite3_bind_int64(stmt, i, v.AsInt64()); break;
-          case TVarType::varDouble: rc = sqlite3_bind_double(stmt, i, v.AsFloat()); break;
+          case TVarType::varInt64:
+            rc = sqlite3_bind_int64(stmt, i, v.AsInt64());
+            break;
+          case TVarType::varDouble:
+            rc = sqlite3_bind_double(stmt, i, v.AsFloat());
+            break;
           case TVarType::varString: {
             const std::string& s = v.AsString();
-            rc = sqlite3_bind_text(stmt, i, s.c_str(), static_cast<int>(s.size()),
-                                   SQLITE_TRANSIENT);
+            rc =
+                sqlite3_bind_text(stmt, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
             break;
           }
-          default: throw EDatabaseError("tipo de valor no admitido");
+          default:
+            throw EDatabaseError("tipo de valor no admitido");
         }
       }
     } catch (const Exception& e) {
@@ -225,7 +232,8 @@ class TSqliteDatabase final : public TDatabase {
 
   static Variant ReadValue(sqlite3_stmt* stmt, int i, TFieldType type) {
     switch (sqlite3_column_type(stmt, i)) {
-      case SQLITE_NULL: return Variant::Null();
+      case SQLITE_NULL:
+        return Variant::Null();
       case SQLITE_INTEGER: {
         int64_t v = sqlite3_column_int64(stmt, i);
         if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency)
@@ -235,7 +243,8 @@ class TSqliteDatabase final : public TDatabase {
           return Variant(static_cast<int>(v));
         return Variant(v);
       }
-      case SQLITE_FLOAT: return Variant(sqlite3_column_double(stmt, i));
+      case SQLITE_FLOAT:
+        return Variant(sqlite3_column_double(stmt, i));
       default: {
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
         std::string s(t ? t : "", sqlite3_column_bytes(stmt, i));
@@ -255,10 +264,17 @@ class TSqliteDatabase final : public TDatabase {
     for (auto& row : r.Rows) {
       const Variant& v = row[col];
       switch (v.VarType()) {
-        case TVarType::varNull: break;
-        case TVarType::varInteger: anyInt = true; break;
-        case TVarType::varInt64: anyInt = big = true; break;
-        case TVarType::varDouble: anyFloat = true; break;
+        case TVarType::varNull:
+          break;
+        case TVarType::varInteger:
+          anyInt = true;
+          break;
+        case TVarType::varInt64:
+          anyInt = big = true;
+          break;
+        case TVarType::varDouble:
+          anyFloat = true;
+          break;
         default: {
           anyText = true;
           const std::string& s = v.AsString();

@@ -15,9 +15,9 @@ constexpr const char* kChanged = "El registro fue modificado o eliminado por otr
 
 // The stored incapacity (company, sequence) as a packet of all its columns.
 TDataPacket ReadIncap(IAppServer& s, int company, int seq) {
-  return s.AS_GetRecords("DtsPTemporal",
-                         "SELECT * FROM NM_INCAP WHERE COD_EMPR = :E AND RMT_INCA = :R",
-                         {{"E", TFieldType::ftSmallint, company}, {"R", TFieldType::ftInteger, seq}});
+  return s.AS_GetRecords(
+      "DtsPTemporal", "SELECT * FROM NM_INCAP WHERE COD_EMPR = :E AND RMT_INCA = :R",
+      {{"E", TFieldType::ftSmallint, company}, {"R", TFieldType::ftInteger, seq}});
 }
 
 int Index(const TDataPacket& p, const std::string& name) {
@@ -42,7 +42,8 @@ TDelta DeltaFor(const TDataPacket& p) {
   return d;
 }
 
-TDeltaRow Modify(const TDataPacket& p, size_t row, std::vector<std::pair<const char*, Variant>> changes) {
+TDeltaRow Modify(const TDataPacket& p, size_t row,
+                 std::vector<std::pair<const char*, Variant>> changes) {
   TDeltaRow r;
   r.Kind = TUpdateKind::ukModify;
   r.OldValues = p.Rows.at(row);
@@ -239,8 +240,9 @@ TEST_P(ApplyTest, ConcurrentWritersGetDistinctSequences) {
   for (auto& t : threads) t.join();
   for (const std::string& f : failures) EXPECT_EQ(f, "");
   TDataPacket all = servers[0]->AS_GetRecords(
-      "DtsPTemporal", "SELECT COUNT(*), COUNT(DISTINCT RMT_INCA), MAX(RMT_INCA) FROM NM_INCAP "
-                      "WHERE COD_EMPR = 4",
+      "DtsPTemporal",
+      "SELECT COUNT(*), COUNT(DISTINCT RMT_INCA), MAX(RMT_INCA) FROM NM_INCAP "
+      "WHERE COD_EMPR = 4",
       {});
   EXPECT_EQ(all.Rows[0][0].AsInteger(), 2 + kWriters * kEach);
   EXPECT_EQ(all.Rows[0][1].AsInteger(), 2 + kWriters * kEach);

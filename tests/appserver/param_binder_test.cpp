@@ -7,7 +7,9 @@
 namespace zn::appserver {
 namespace {
 
-TParamValue P(const char* name, Variant v) { return {name, TFieldType::ftUnknown, v}; }
+TParamValue P(const char* name, Variant v) {
+  return {name, TFieldType::ftUnknown, v};
+}
 
 TEST(ParamBinderTest, RewritesPlaceholdersPerDialect) {
   struct Case {
@@ -16,23 +18,34 @@ TEST(ParamBinderTest, RewritesPlaceholdersPerDialect) {
     const char* postgres;
     std::vector<std::string> names;
   } cases[] = {
-      {"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = ?1 AND B = ?2",
-       "SELECT * FROM T WHERE A = $1 AND B = $2", {"A", "b"}},
+      {"SELECT * FROM T WHERE A = :A AND B = :b",
+       "SELECT * FROM T WHERE A = ?1 AND B = ?2",
+       "SELECT * FROM T WHERE A = $1 AND B = $2",
+       {"A", "b"}},
       // Repeated and differently cased names are one parameter.
-      {"WHERE X = :P_COD OR Y = :p_cod OR Z = :Q", "WHERE X = ?1 OR Y = ?1 OR Z = ?2",
-       "WHERE X = $1 OR Y = $1 OR Z = $2", {"P_COD", "Q"}},
+      {"WHERE X = :P_COD OR Y = :p_cod OR Z = :Q",
+       "WHERE X = ?1 OR Y = ?1 OR Z = ?2",
+       "WHERE X = $1 OR Y = $1 OR Z = $2",
+       {"P_COD", "Q"}},
       // Colons inside literals, quoted names and comments are text.
       {"SELECT ':X', \"a:b\", 'it''s :Y' FROM T WHERE C = :Z -- :W\n",
        "SELECT ':X', \"a:b\", 'it''s :Y' FROM T WHERE C = ?1 -- :W\n",
-       "SELECT ':X', \"a:b\", 'it''s :Y' FROM T WHERE C = $1 -- :W\n", {"Z"}},
-      {"SELECT /* :A */ 1 WHERE B=:B", "SELECT /* :A */ 1 WHERE B=?1",
-       "SELECT /* :A */ 1 WHERE B=$1", {"B"}},
+       "SELECT ':X', \"a:b\", 'it''s :Y' FROM T WHERE C = $1 -- :W\n",
+       {"Z"}},
+      {"SELECT /* :A */ 1 WHERE B=:B",
+       "SELECT /* :A */ 1 WHERE B=?1",
+       "SELECT /* :A */ 1 WHERE B=$1",
+       {"B"}},
       // PostgreSQL casts and a lone colon stay.
-      {"SELECT :V::integer, A[1:2], 'x' || ':' FROM T", "SELECT ?1::integer, A[1:2], 'x' || ':' FROM T",
-       "SELECT $1::integer, A[1:2], 'x' || ':' FROM T", {"V"}},
+      {"SELECT :V::integer, A[1:2], 'x' || ':' FROM T",
+       "SELECT ?1::integer, A[1:2], 'x' || ':' FROM T",
+       "SELECT $1::integer, A[1:2], 'x' || ':' FROM T",
+       {"V"}},
       // Positional placeholders each count.
-      {"UPDATE T SET A = ? WHERE B = ?", "UPDATE T SET A = ?1 WHERE B = ?2",
-       "UPDATE T SET A = $1 WHERE B = $2", {"?1", "?2"}},
+      {"UPDATE T SET A = ? WHERE B = ?",
+       "UPDATE T SET A = ?1 WHERE B = ?2",
+       "UPDATE T SET A = $1 WHERE B = $2",
+       {"?1", "?2"}},
       {"COD_EMPR =:CODEMPR", "COD_EMPR =?1", "COD_EMPR =$1", {"CODEMPR"}},
   };
   for (const Case& c : cases) {

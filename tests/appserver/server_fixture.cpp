@@ -8,7 +8,9 @@
 
 namespace zn::appserver::testing {
 
-std::string BackendName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
+  return info.param;
+}
 
 void ServerTest::SetUp() {
   RegisterEmbeddedServers();
@@ -36,8 +38,7 @@ void ServerTest::SetUp() {
     std::filesystem::path dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "appserver";
     std::filesystem::create_directories(dir);
     std::filesystem::path file = dir / (id + ".db");
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::filesystem::remove(file.string() + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
     protocol_ = "sqlite";
     target_ = file.string();
   }
@@ -57,7 +58,9 @@ TConnectionParams ServerTest::Params(const std::string& user) const {
   return p;
 }
 
-std::unique_ptr<IAppServer> ServerTest::Connect() const { return CreateAppServer(Params()); }
+std::unique_ptr<IAppServer> ServerTest::Connect() const {
+  return CreateAppServer(Params());
+}
 
 std::unique_ptr<TDatabase> ServerTest::OpenRaw() const {
   return IsPostgres() ? OpenPostgresDatabase(target_) : OpenSqliteDatabase(target_);

@@ -33,7 +33,7 @@ class ServerTest : public ::testing::TestWithParam<std::string> {
 // "SQLite" and "PostgreSQL" as test names.
 std::string BackendName(const ::testing::TestParamInfo<std::string>& info);
 
-#define ZN_SERVER_BACKENDS(Suite)                                                     \
+#define ZN_SERVER_BACKENDS(Suite)                                                      \
   INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values("SQLite", "PostgreSQL"), \
                            ::zn::appserver::testing::BackendName)
 

@@ -40,8 +40,11 @@ TEST_P(LoginTest, RefusesWrongOrMissingCredentials) {
   struct Case {
     const char* user;
     std::string password;
-  } cases[] = {{"ADMIN", password_ + "x"}, {"ADMIN", ""}, {"NOBODY", password_},
-               {"", password_}, {"CONSULTA", password_}};  // CONSULTA has no password
+  } cases[] = {{"ADMIN", password_ + "x"},
+               {"ADMIN", ""},
+               {"NOBODY", password_},
+               {"", password_},
+               {"CONSULTA", password_}};  // CONSULTA has no password
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
     TConnectionParams p = Params(c.user);
@@ -61,8 +64,9 @@ TEST_P(LoginTest, CredentialsAreHashedAndNeverReturned) {
   EXPECT_EQ(r.Rows[0][2].AsString().size(), 64u);
 
   auto s = Connect();
-  for (const char* sql : {"SELECT * FROM AS_CLAVE", "select has_clav from as_clave",
-                          "SELECT * FROM NM_INCAP WHERE 'x' IN (SELECT COD_USUA FROM \"as_clave\")"}) {
+  for (const char* sql :
+       {"SELECT * FROM AS_CLAVE", "select has_clav from as_clave",
+        "SELECT * FROM NM_INCAP WHERE 'x' IN (SELECT COD_USUA FROM \"as_clave\")"}) {
     SCOPED_TRACE(sql);
     EXPECT_THROW(s->AS_GetRecords("DtsPTemporal", sql, {}), EDatabaseError);
     std::vector<Variant> args = {VarArrayOf({sql}), Variant::Array({}), ""};
@@ -99,10 +103,10 @@ TEST_P(ProviderTest, ListQueryServesTheDemoDataWithTypedColumns) {
     TFieldType type;
     int size;
   } cases[] = {
-      {"COD_EMPR", TFieldType::ftSmallint, 0}, {"RMT_INCA", TFieldType::ftInteger, 0},
-      {"COD_EMPL", TFieldType::ftFloat, 0},    {"NRO_CONT", TFieldType::ftString, 12},
-      {"FEC_DESD", TFieldType::ftDateTime, 0}, {"ACT_HORA", TFieldType::ftDateTime, 0},
-      {"OBS_ERVA", TFieldType::ftString, 255}, {"DTFNOMEMPL", TFieldType::ftString, 30},
+      {"COD_EMPR", TFieldType::ftSmallint, 0},   {"RMT_INCA", TFieldType::ftInteger, 0},
+      {"COD_EMPL", TFieldType::ftFloat, 0},      {"NRO_CONT", TFieldType::ftString, 12},
+      {"FEC_DESD", TFieldType::ftDateTime, 0},   {"ACT_HORA", TFieldType::ftDateTime, 0},
+      {"OBS_ERVA", TFieldType::ftString, 255},   {"DTFNOMEMPL", TFieldType::ftString, 30},
       {"DTFFECINGR", TFieldType::ftDateTime, 0}, {"DTFCALNORM", TFieldType::ftSmallint, 0},
       {"NUM_LICP", TFieldType::ftSmallint, 0},
   };
@@ -151,8 +155,10 @@ TEST_P(ProviderTest, ListQueryDropsRowsWithoutEmployeeConceptOrCompany) {
                          {"C", TFieldType::ftSmallint, c.conc}});
   }
   // A row without contract, entity or diagnosis stays, with empty display values.
-  db->Execute(insert, {{"E", TFieldType::ftSmallint, 1}, {"R", TFieldType::ftInteger, seq},
-                       {"P", TFieldType::ftFloat, 1002.0}, {"C", TFieldType::ftSmallint, 101}});
+  db->Execute(insert, {{"E", TFieldType::ftSmallint, 1},
+                       {"R", TFieldType::ftInteger, seq},
+                       {"P", TFieldType::ftFloat, 1002.0},
+                       {"C", TFieldType::ftSmallint, 101}});
   auto s = Connect();
   TDataPacket p = s->AS_GetRecords("DtsPNmIncap", kIncapacityListQuery, {});
   EXPECT_EQ(p.Rows.size(), 14u);
@@ -172,14 +178,14 @@ TEST_P(ProviderTest, ListQueryDropsRowsWithoutEmployeeConceptOrCompany) {
 TEST_P(ProviderTest, ClientTextProvidersBindParameters) {
   auto s = Connect();
   // Repeated, case-insensitive names and a date parameter.
-  TDataPacket p = s->AS_GetRecords(
-      "DtsPTemporal",
-      "SELECT NUM_RESO, FEC_DESD FROM NM_INCAP WHERE COD_EMPR = :P_COD_EMPR AND "
-      "COD_EMPL = :p_cod_empl AND FEC_DESD >= :P_FEC AND (NUM_INPR = ':P_FEC' OR "
-      "COD_EMPR = :p_cod_empr) ORDER BY FEC_DESD",
-      {{"P_COD_EMPR", TFieldType::ftSmallint, 1},
-       {"P_COD_EMPL", TFieldType::ftFloat, 1001.0},
-       {"P_FEC", TFieldType::ftDateTime, Variant::Date(EncodeDate(2025, 6, 12))}});
+  TDataPacket p =
+      s->AS_GetRecords("DtsPTemporal",
+                       "SELECT NUM_RESO, FEC_DESD FROM NM_INCAP WHERE COD_EMPR = :P_COD_EMPR AND "
+                       "COD_EMPL = :p_cod_empl AND FEC_DESD >= :P_FEC AND (NUM_INPR = ':P_FEC' OR "
+                       "COD_EMPR = :p_cod_empr) ORDER BY FEC_DESD",
+                       {{"P_COD_EMPR", TFieldType::ftSmallint, 1},
+                        {"P_COD_EMPL", TFieldType::ftFloat, 1001.0},
+                        {"P_FEC", TFieldType::ftDateTime, Variant::Date(EncodeDate(2025, 6, 12))}});
   ASSERT_EQ(p.Rows.size(), 2u);
   EXPECT_EQ(p.Rows[0][0], Variant("INC-0003"));
   EXPECT_EQ(p.Fields[1].DataType, TFieldType::ftDateTime);
@@ -217,8 +223,9 @@ TEST_P(ProviderTest, ServerHeldProvidersIgnoreTheClientText) {
   EXPECT_EQ(p.Rows[0][FieldIndex(p, "IND_LABO")], Variant("S"));
   EXPECT_EQ(p.Rows[1][FieldIndex(p, "IND_LABO")], Variant("N"));  // a Saturday
 
-  p = s->AS_GetRecords("DtsPEmpleado", "", {{"PCODEMPR", TFieldType::ftSmallint, 1},
-                                            {"PCODEMPL", TFieldType::ftFloat, 1002.0}});
+  p = s->AS_GetRecords(
+      "DtsPEmpleado", "",
+      {{"PCODEMPR", TFieldType::ftSmallint, 1}, {"PCODEMPL", TFieldType::ftFloat, 1002.0}});
   ASSERT_EQ(p.Rows.size(), 1u);  // the closed contract is left out
   EXPECT_EQ(p.Rows[0][FieldIndex(p, "NRO_CONT")], Variant("C-1002"));
 
@@ -366,8 +373,8 @@ TEST_P(MemberTest, PropertiesAndDataRequestAreKeptPerConnection) {
 
   EXPECT_EQ(a->AS_DataRequest("DtsPNmIncap", VarArrayOf({true, false, false, true, false})),
             Variant(""));
-  for (const Variant& bad : {VarArrayOf({true, false}), Variant("x"),
-                             VarArrayOf({true, false, "S", true, false})}) {
+  for (const Variant& bad :
+       {VarArrayOf({true, false}), Variant("x"), VarArrayOf({true, false, "S", true, false})}) {
     EXPECT_FALSE(a->AS_DataRequest("DtsPNmIncap", bad).AsString().empty());
   }
   EXPECT_THROW(a->AS_DataRequest("DtsPTemporal", VarArrayOf({true})), EDatabaseError);
