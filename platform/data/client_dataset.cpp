@@ -8,9 +8,12 @@ namespace {
 
 TUpdateKind KindOf(TUpdateStatus s) {
   switch (s) {
-    case usInserted: return TUpdateKind::ukInsert;
-    case usDeleted: return TUpdateKind::ukDelete;
-    default: return TUpdateKind::ukModify;
+    case usInserted:
+      return TUpdateKind::ukInsert;
+    case usDeleted:
+      return TUpdateKind::ukDelete;
+    default:
+      return TUpdateKind::ukModify;
   }
 }
 
@@ -45,7 +48,8 @@ TDataPacket TClientDataSet::FetchPacket() {
     TDataPacket p;
     for (TField* f : Fields())
       if (f->FieldKind() == fkData)
-        p.Fields.push_back(TFieldDescriptor{f->FieldName(), f->DataType(), f->Size(), f->Required()});
+        p.Fields.push_back(
+            TFieldDescriptor{f->FieldName(), f->DataType(), f->Size(), f->Required()});
     return p;
   }
   return Server().AS_GetRecords(provider_name_, command_text_, params_.ToValues());
@@ -271,7 +275,9 @@ SClientDataSet::SClientDataSet() {
   sql_.OnChange = [this] { SQLChanged(); };
 }
 
-SClientDataSet::~SClientDataSet() { sql_.OnChange = nullptr; }
+SClientDataSet::~SClientDataSet() {
+  sql_.OnChange = nullptr;
+}
 
 void SClientDataSet::SQLChanged() {
   if (syncing_) return;
@@ -307,7 +313,11 @@ void SClientDataSet::ApplyOwnChanges() {
   ApplyUpdates(0);
 }
 
-void SClientDataSet::AfterPostApply() { ApplyOwnChanges(); }
-void SClientDataSet::AfterDeleteApply() { ApplyOwnChanges(); }
+void SClientDataSet::AfterPostApply() {
+  ApplyOwnChanges();
+}
+void SClientDataSet::AfterDeleteApply() {
+  ApplyOwnChanges();
+}
 
 }  // namespace zn

@@ -5,7 +5,8 @@
 // CreateAppServer (the server registered for the protocol); its errors, a refused login among
 // them, propagate as EDatabaseError and leave the connection closed. Opening a dataset, a data
 // request or AppServer() on a closed connection connects it. The password is kept only in
-// memory and never appears in a message.
+// memory and never appears in a message. Closing the connection leaves its datasets open (their
+// rows are local); their next fetch, apply or data request connects again.
 //
 // AppServer() is the server's dispatch interface: members called by name with their arguments
 // by reference (a member may rewrite any of them), and properties read and written by name.

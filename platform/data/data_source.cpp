@@ -4,7 +4,9 @@
 
 namespace zn {
 
-TDataLink::~TDataLink() { SetDataSource(nullptr); }
+TDataLink::~TDataLink() {
+  SetDataSource(nullptr);
+}
 
 void TDataLink::SetDataSource(TDataSource* ds) {
   if (ds == data_source_) return;
@@ -16,9 +18,13 @@ void TDataLink::SetDataSource(TDataSource* ds) {
   if (data_source_) data_source_->links_.push_back(this);
 }
 
-TDataSet* TDataLink::DataSet() const { return data_source_ ? data_source_->DataSet() : nullptr; }
+TDataSet* TDataLink::DataSet() const {
+  return data_source_ ? data_source_->DataSet() : nullptr;
+}
 
-bool TDataLink::Active() const { return data_source_ && data_source_->State() != dsInactive; }
+bool TDataLink::Active() const {
+  return data_source_ && data_source_->State() != dsInactive;
+}
 
 TDataSource::~TDataSource() {
   SetDataSet(nullptr);

@@ -650,8 +650,12 @@ void TDataSet::Last() {
   Fire(AfterScroll);
 }
 
-void TDataSet::Next() { MoveBy(1); }
-void TDataSet::Prior() { MoveBy(-1); }
+void TDataSet::Next() {
+  MoveBy(1);
+}
+void TDataSet::Prior() {
+  MoveBy(-1);
+}
 
 int TDataSet::MoveBy(int distance) {
   CheckActive();
@@ -674,7 +678,9 @@ int TDataSet::MoveBy(int distance) {
   return moved;
 }
 
-int TDataSet::RecordCount() const { return Active() ? int(view_.size()) : 0; }
+int TDataSet::RecordCount() const {
+  return Active() ? int(view_.size()) : 0;
+}
 
 int TDataSet::RecNo() const {
   if (!Active()) return 0;
@@ -801,8 +807,12 @@ void TDataSet::Edit() {
   Fire(AfterEdit);
 }
 
-void TDataSet::Insert() { StartInsert(false); }
-void TDataSet::Append() { StartInsert(true); }
+void TDataSet::Insert() {
+  StartInsert(false);
+}
+void TDataSet::Append() {
+  StartInsert(true);
+}
 
 void TDataSet::StartInsert(bool append) {
   CheckActive();
@@ -839,8 +849,7 @@ void TDataSet::StartInsert(bool append) {
 void TDataSet::CheckRequiredFields() {
   for (TField* f : fields_.items_) {
     if (f->kind_ != fkData || !f->Required()) continue;
-    if (f->IsNull())
-      throw EDatabaseError("Field '" + f->DisplayLabel() + "' must have a value");
+    if (f->IsNull()) throw EDatabaseError("Field '" + f->DisplayLabel() + "' must have a value");
   }
 }
 
@@ -851,8 +860,8 @@ int64_t TDataSet::StorePost() {
     r.Status = usInserted;
     const int64_t id = int64_t(rows_.size());
     rows_.push_back(std::move(r));
-    auto at = insert_before_ < 0 ? order_.end()
-                                 : std::find(order_.begin(), order_.end(), insert_before_);
+    auto at =
+        insert_before_ < 0 ? order_.end() : std::find(order_.begin(), order_.end(), insert_before_);
     order_.insert(at, id);
     buffer_ = std::vector<Variant>();
     return id;
@@ -1103,7 +1112,9 @@ void TDataSet::NotifyDataChange(TField* field) {
       ds->DataChanged(field);
 }
 
-void TDataSet::NotifyDataSetChanged() { NotifyDataChange(nullptr); }
+void TDataSet::NotifyDataSetChanged() {
+  NotifyDataChange(nullptr);
+}
 
 void TDataSet::NotifyUpdateData() {
   if (disable_count_ > 0) return;

@@ -85,8 +85,8 @@ enum TLocateOption : unsigned {
 using TLocateOptions = unsigned;
 
 enum TFilterOption : unsigned {
-  foCaseInsensitive = 1,    // text comparisons of the filter ignore case
-  foNoPartialCompare = 2,   // a '*' at the end of a text literal is literal, not a wildcard
+  foCaseInsensitive = 1,   // text comparisons of the filter ignore case
+  foNoPartialCompare = 2,  // a '*' at the end of a text literal is literal, not a wildcard
 };
 using TFilterOptions = unsigned;
 

@@ -31,7 +31,11 @@ std::string CutChars(const std::string& s, int chars) {
   while (i < s.size()) {
     if (n == chars) return s.substr(0, i);
     unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 1;
     i += len;
     ++n;
   }
@@ -73,9 +77,13 @@ const std::string& TField::DisplayLabel() const {
   return display_label_.empty() ? field_name_ : display_label_;
 }
 
-void TField::SetDisplayLabel(std::string label) { display_label_ = std::move(label); }
+void TField::SetDisplayLabel(std::string label) {
+  display_label_ = std::move(label);
+}
 
-void TField::SetVisible(bool v) { visible_ = v; }
+void TField::SetVisible(bool v) {
+  visible_ = v;
+}
 
 int TField::DisplayWidth() const {
   if (display_width_ > 0) return display_width_;
@@ -186,9 +194,13 @@ const Variant& TField::RawValue() const {
   return dataset_->ReadValue(*this);
 }
 
-Variant TField::Value() const { return ValueOf(RawValue()); }
+Variant TField::Value() const {
+  return ValueOf(RawValue());
+}
 
-bool TField::IsNull() const { return RawValue().IsNullOrEmpty(); }
+bool TField::IsNull() const {
+  return RawValue().IsNullOrEmpty();
+}
 
 void TField::SetValue(const Variant& v) {
   if (!dataset_) throw EDatabaseError("Field '" + field_name_ + "' has no dataset");
@@ -213,8 +225,12 @@ void TField::SetValue(const Variant& v) {
   dataset_->WriteValue(*this, converted);
 }
 
-std::string TField::AsString() const { return Value().AsString(); }
-void TField::SetAsString(const std::string& s) { SetValue(Variant(s)); }
+std::string TField::AsString() const {
+  return Value().AsString();
+}
+void TField::SetAsString(const std::string& s) {
+  SetValue(Variant(s));
+}
 
 int32_t TField::AsInteger() const {
   Variant v = Value();
@@ -226,7 +242,9 @@ int32_t TField::AsInteger() const {
   }
   return v.AsInteger();
 }
-void TField::SetAsInteger(int32_t v) { SetValue(Variant(v)); }
+void TField::SetAsInteger(int32_t v) {
+  SetValue(Variant(v));
+}
 
 int64_t TField::AsLargeInt() const {
   Variant v = Value();
@@ -234,16 +252,30 @@ int64_t TField::AsLargeInt() const {
     return RoundToInt64(v.AsFloat());
   return v.AsInt64();
 }
-void TField::SetAsLargeInt(int64_t v) { SetValue(Variant(v)); }
+void TField::SetAsLargeInt(int64_t v) {
+  SetValue(Variant(v));
+}
 
-double TField::AsFloat() const { return Value().AsFloat(); }
-void TField::SetAsFloat(double v) { SetValue(Variant(v)); }
+double TField::AsFloat() const {
+  return Value().AsFloat();
+}
+void TField::SetAsFloat(double v) {
+  SetValue(Variant(v));
+}
 
-TDateTime TField::AsDateTime() const { return Value().AsDateTime(); }
-void TField::SetAsDateTime(TDateTime v) { SetValue(Variant::Date(v)); }
+TDateTime TField::AsDateTime() const {
+  return Value().AsDateTime();
+}
+void TField::SetAsDateTime(TDateTime v) {
+  SetValue(Variant::Date(v));
+}
 
-bool TField::AsBoolean() const { return Value().AsBoolean(); }
-void TField::SetAsBoolean(bool v) { SetValue(Variant(v)); }
+bool TField::AsBoolean() const {
+  return Value().AsBoolean();
+}
+void TField::SetAsBoolean(bool v) {
+  SetValue(Variant(v));
+}
 
 Variant TField::OldValue() const {
   if (!dataset_ || kind_ != fkData) return Variant::Null();
@@ -252,7 +284,9 @@ Variant TField::OldValue() const {
   return ValueOf((*old)[column_]);
 }
 
-Variant TField::NewValue() const { return Value(); }
+Variant TField::NewValue() const {
+  return Value();
+}
 
 std::string TField::GetText(bool displayText) const {
   if (IsNull()) return std::string();
@@ -359,18 +393,30 @@ std::unique_ptr<TField> CreateField(TFieldType type, std::string fieldName, int 
 
 const char* FieldTypeName(TFieldType type) {
   switch (type) {
-    case TFieldType::ftUnknown: return "Unknown";
-    case TFieldType::ftSmallint: return "Smallint";
-    case TFieldType::ftInteger: return "Integer";
-    case TFieldType::ftLargeint: return "Largeint";
-    case TFieldType::ftFloat: return "Float";
-    case TFieldType::ftCurrency: return "Currency";
-    case TFieldType::ftString: return "String";
-    case TFieldType::ftFixedChar: return "FixedChar";
-    case TFieldType::ftMemo: return "Memo";
-    case TFieldType::ftBlob: return "Blob";
-    case TFieldType::ftDateTime: return "DateTime";
-    case TFieldType::ftBoolean: return "Boolean";
+    case TFieldType::ftUnknown:
+      return "Unknown";
+    case TFieldType::ftSmallint:
+      return "Smallint";
+    case TFieldType::ftInteger:
+      return "Integer";
+    case TFieldType::ftLargeint:
+      return "Largeint";
+    case TFieldType::ftFloat:
+      return "Float";
+    case TFieldType::ftCurrency:
+      return "Currency";
+    case TFieldType::ftString:
+      return "String";
+    case TFieldType::ftFixedChar:
+      return "FixedChar";
+    case TFieldType::ftMemo:
+      return "Memo";
+    case TFieldType::ftBlob:
+      return "Blob";
+    case TFieldType::ftDateTime:
+      return "DateTime";
+    case TFieldType::ftBoolean:
+      return "Boolean";
   }
   return "Unknown";
 }

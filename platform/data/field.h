@@ -138,7 +138,8 @@ class TField {
   void SetProviderFlags(TProviderFlags f) { provider_flags_ = f; }
 
   // Look-up settings (fkLookup). KeyFields and LookupKeyFields are ";"-separated lists of the
-  // same length. The dataset is not owned.
+  // same length. The look-up dataset is not owned and must outlive this field (or be cleared);
+  // while it is closed the field reads null.
   TDataSet* LookupDataSet() const { return lookup_dataset_; }
   void SetLookupDataSet(TDataSet* ds) { lookup_dataset_ = ds; }
   const std::string& LookupKeyFields() const { return lookup_key_fields_; }
@@ -239,19 +240,22 @@ class TField {
 // 16-bit integer (-32768 .. 32767).
 class TSmallintField : public TField {
  public:
-  explicit TSmallintField(std::string fieldName) : TField(std::move(fieldName), TFieldType::ftSmallint) {}
+  explicit TSmallintField(std::string fieldName)
+      : TField(std::move(fieldName), TFieldType::ftSmallint) {}
 };
 
 // 32-bit integer.
 class TIntegerField : public TField {
  public:
-  explicit TIntegerField(std::string fieldName) : TField(std::move(fieldName), TFieldType::ftInteger) {}
+  explicit TIntegerField(std::string fieldName)
+      : TField(std::move(fieldName), TFieldType::ftInteger) {}
 };
 
 // 64-bit integer.
 class TLargeintField : public TField {
  public:
-  explicit TLargeintField(std::string fieldName) : TField(std::move(fieldName), TFieldType::ftLargeint) {}
+  explicit TLargeintField(std::string fieldName)
+      : TField(std::move(fieldName), TFieldType::ftLargeint) {}
 };
 
 // Double; with Currency set it is shown as money.
@@ -289,12 +293,14 @@ class TStringField : public TField {
 // Date and time (TDateTime).
 class TDateTimeField : public TField {
  public:
-  explicit TDateTimeField(std::string fieldName) : TField(std::move(fieldName), TFieldType::ftDateTime) {}
+  explicit TDateTimeField(std::string fieldName)
+      : TField(std::move(fieldName), TFieldType::ftDateTime) {}
 };
 
 class TBooleanField : public TField {
  public:
-  explicit TBooleanField(std::string fieldName) : TField(std::move(fieldName), TFieldType::ftBoolean) {}
+  explicit TBooleanField(std::string fieldName)
+      : TField(std::move(fieldName), TFieldType::ftBoolean) {}
 };
 
 // Bytes or long text carried in a text Variant (no size limit). Displayed as "(BLOB)" or

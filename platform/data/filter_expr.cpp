@@ -29,7 +29,7 @@ struct TFilterExpression::Node {
   TNodeKind kind = TNodeKind::kLiteral;
   TOp op = TOp::kEq;
   bool negated = false;
-  Variant value;                 // literal
+  Variant value;                  // literal
   const TField* field = nullptr;  // field reference
   int column = -1;
   std::string func;  // UPPER, LOWER, TRIM
@@ -72,7 +72,8 @@ std::vector<Token> Tokenize(std::string_view s) {
       t.kind = TTok::kName;
       t.text = std::string(s.substr(i, j - i));
       i = j;
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
+    } else if (std::isdigit(c) ||
+               (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
       size_t j = i;
       while (j < n && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
       if (j < n && (s[j] == 'e' || s[j] == 'E')) {
@@ -149,7 +150,9 @@ std::vector<Token> Tokenize(std::string_view s) {
   return out;
 }
 
-bool IsDateField(const TField* f) { return f && f->DataType() == TFieldType::ftDateTime; }
+bool IsDateField(const TField* f) {
+  return f && f->DataType() == TFieldType::ftDateTime;
+}
 
 bool IsNumberField(const TField* f) {
   if (!f) return false;
@@ -167,8 +170,7 @@ bool IsNumberField(const TField* f) {
 
 class Parser {
  public:
-  Parser(const TDataSet& ds, std::string_view text)
-      : ds_(ds), text_(text), toks_(Tokenize(text)) {}
+  Parser(const TDataSet& ds, std::string_view text) : ds_(ds), text_(text), toks_(Tokenize(text)) {}
 
   std::unique_ptr<Node> Parse() {
     auto n = ParseOr();
@@ -290,13 +292,20 @@ class Parser {
     if (Peek().kind == TTok::kOp) {
       const std::string& op = Peek().text;
       TOp o;
-      if (op == "=") o = TOp::kEq;
-      else if (op == "<>" || op == "!=") o = TOp::kNe;
-      else if (op == "<") o = TOp::kLt;
-      else if (op == ">") o = TOp::kGt;
-      else if (op == "<=") o = TOp::kLe;
-      else if (op == ">=") o = TOp::kGe;
-      else return left;
+      if (op == "=")
+        o = TOp::kEq;
+      else if (op == "<>" || op == "!=")
+        o = TOp::kNe;
+      else if (op == "<")
+        o = TOp::kLt;
+      else if (op == ">")
+        o = TOp::kGt;
+      else if (op == "<=")
+        o = TOp::kLe;
+      else if (op == ">=")
+        o = TOp::kGe;
+      else
+        return left;
       ++i_;
       auto right = ParseAdd();
       // "x = NULL" reads as "x IS NULL".
@@ -436,7 +445,11 @@ bool LikeMatch(std::string_view s, std::string_view p) {
   size_t si = 0, pi = 0, star = std::string_view::npos, mark = 0;
   auto charLen = [](std::string_view t, size_t i) {
     unsigned char c = static_cast<unsigned char>(t[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 1;
     return std::min(len, t.size() - i);
   };
   while (si < s.size()) {
@@ -467,7 +480,9 @@ bool IsNumberKind(const Variant& v) {
 
 }  // namespace
 
-int TFilterExpression::ColumnOfField(const TField& f) { return f.column_; }
+int TFilterExpression::ColumnOfField(const TField& f) {
+  return f.column_;
+}
 
 TFilterExpression::TFilterExpression(const TDataSet& dataset, std::string_view text,
                                      bool caseInsensitive, bool partialCompare)
@@ -524,8 +539,8 @@ struct Evaluator {
         return Variant(n.negated ? !isNull : isNull);
       }
       case TNodeKind::kCompare:
-        return Compare(n.op, Eval(*n.args[0]), Eval(*n.args[1]), n.args[1]->kind ==
-                                                                     TNodeKind::kLiteral);
+        return Compare(n.op, Eval(*n.args[0]), Eval(*n.args[1]),
+                       n.args[1]->kind == TNodeKind::kLiteral);
       case TNodeKind::kLike: {
         Variant a = Eval(*n.args[0]), b = Eval(*n.args[1]);
         if (a.IsNullOrEmpty() || b.IsNullOrEmpty()) return Variant::Null();
@@ -552,15 +567,18 @@ struct Evaluator {
       case TNodeKind::kArith: {
         Variant a = Eval(*n.args[0]), b = Eval(*n.args[1]);
         if (a.IsNullOrEmpty() || b.IsNullOrEmpty()) return Variant::Null();
-        if (n.op == TOp::kAdd && (a.VarType() == TVarType::varString ||
-                                  b.VarType() == TVarType::varString) &&
+        if (n.op == TOp::kAdd &&
+            (a.VarType() == TVarType::varString || b.VarType() == TVarType::varString) &&
             !(IsNumberKind(a) || IsNumberKind(b)))
           return Variant(Text(a) + Text(b));
         double x = Number(a), y = Number(b);
         switch (n.op) {
-          case TOp::kAdd: return Result(a, b, x + y);
-          case TOp::kSub: return Result(a, b, x - y);
-          case TOp::kMul: return Variant(x * y);
+          case TOp::kAdd:
+            return Result(a, b, x + y);
+          case TOp::kSub:
+            return Result(a, b, x - y);
+          case TOp::kMul:
+            return Variant(x * y);
           default:
             if (y == 0) return Variant::Null();
             return Variant(x / y);
@@ -650,21 +668,29 @@ struct Evaluator {
         // 'abc*' matches texts that start with abc.
         if (partial && rightIsLiteral && !y.empty() && y.back() == '*') {
           std::string prefix = y.substr(0, y.size() - 1);
-          bool m = ci ? StartsText(prefix, x) || AnsiUpperCase(x).rfind(AnsiUpperCase(prefix), 0) == 0
-                      : x.rfind(prefix, 0) == 0;
+          bool m =
+              ci ? StartsText(prefix, x) || AnsiUpperCase(x).rfind(AnsiUpperCase(prefix), 0) == 0
+                 : x.rfind(prefix, 0) == 0;
           return Variant(op == TOp::kEq ? m : !m);
         }
       }
       c = ci ? AnsiCompareText(x, y) : CompareStr(x, y);
     }
     switch (op) {
-      case TOp::kEq: return Variant(c == 0);
-      case TOp::kNe: return Variant(c != 0);
-      case TOp::kLt: return Variant(c < 0);
-      case TOp::kGt: return Variant(c > 0);
-      case TOp::kLe: return Variant(c <= 0);
-      case TOp::kGe: return Variant(c >= 0);
-      default: return Variant::Null();
+      case TOp::kEq:
+        return Variant(c == 0);
+      case TOp::kNe:
+        return Variant(c != 0);
+      case TOp::kLt:
+        return Variant(c < 0);
+      case TOp::kGt:
+        return Variant(c > 0);
+      case TOp::kLe:
+        return Variant(c <= 0);
+      case TOp::kGe:
+        return Variant(c >= 0);
+      default:
+        return Variant::Null();
     }
   }
 };

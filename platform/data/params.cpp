@@ -10,13 +10,20 @@ namespace {
 
 TFieldType TypeOf(const Variant& v) {
   switch (v.VarType()) {
-    case TVarType::varBoolean: return TFieldType::ftBoolean;
-    case TVarType::varInteger: return TFieldType::ftInteger;
-    case TVarType::varInt64: return TFieldType::ftLargeint;
-    case TVarType::varDouble: return TFieldType::ftFloat;
-    case TVarType::varString: return TFieldType::ftString;
-    case TVarType::varDate: return TFieldType::ftDateTime;
-    default: return TFieldType::ftUnknown;
+    case TVarType::varBoolean:
+      return TFieldType::ftBoolean;
+    case TVarType::varInteger:
+      return TFieldType::ftInteger;
+    case TVarType::varInt64:
+      return TFieldType::ftLargeint;
+    case TVarType::varDouble:
+      return TFieldType::ftFloat;
+    case TVarType::varString:
+      return TFieldType::ftString;
+    case TVarType::varDate:
+      return TFieldType::ftDateTime;
+    default:
+      return TFieldType::ftUnknown;
   }
 }
 
@@ -127,8 +134,8 @@ void TParams::Remove(std::string_view name) {
 
 void TParams::AssignValues(const std::vector<Variant>& values) {
   if (values.size() > items_.size())
-    throw EDatabaseError("The statement has " + std::to_string(items_.size()) +
-                         " parameters; " + std::to_string(values.size()) + " values were given");
+    throw EDatabaseError("The statement has " + std::to_string(items_.size()) + " parameters; " +
+                         std::to_string(values.size()) + " values were given");
   for (size_t i = 0; i < values.size(); ++i) items_[i]->SetValue(values[i]);
 }
 

@@ -220,8 +220,8 @@ TEST_F(ClientDataSetTest, ReconcileActions) {
     const char* clientValue;
     bool secondApplyWrites;
   } cases[] = {
-      {raSkip, 2, "C", false},    {raCorrect, 2, "C", false}, {raMerge, 2, "C", true},
-      {raCancel, 1, "A", false},  {raRefresh, 1, "X", false}, {raAbort, 2, "C", false},
+      {raSkip, 2, "C", false},   {raCorrect, 2, "C", false}, {raMerge, 2, "C", true},
+      {raCancel, 1, "A", false}, {raRefresh, 1, "X", false}, {raAbort, 2, "C", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.action));
@@ -238,8 +238,7 @@ TEST_F(ClientDataSetTest, ReconcileActions) {
     ds.Post();
     DbRow(0)[8] = Variant("X");  // someone else changed the first row
     int handled = 0;
-    ds.OnReconcileError = [&](TClientDataSet&, EReconcileError&, TUpdateKind,
-                              TReconcileAction& a) {
+    ds.OnReconcileError = [&](TClientDataSet&, EReconcileError&, TUpdateKind, TReconcileAction& a) {
       ++handled;
       a = c.action;
     };
@@ -333,9 +332,9 @@ TEST_F(ClientDataSetTest, RefreshNeedsAnEmptyLogAndKeepsTheRecordByKey) {
     static_cast<TClientDataSet&>(d).CancelUpdates();
   };
   ds.AfterRefresh = [&](TDataSet&) { log.push_back("AfterRefresh"); };
-  db->Table("NM_INCAP").Rows.insert(db->Table("NM_INCAP").Rows.begin(),
-                                    {1, 9, 1.0, "C0", 1.0, Variant::Null(), Variant::Null(),
-                                     "new", "A", 1.0});
+  db->Table("NM_INCAP")
+      .Rows.insert(db->Table("NM_INCAP").Rows.begin(),
+                   {1, 9, 1.0, "C0", 1.0, Variant::Null(), Variant::Null(), "new", "A", 1.0});
   DbRow(3)[7] = Variant("from elsewhere");
   ds.Refresh();
   EXPECT_EQ(log, (std::vector<std::string>{"BeforeRefresh", "AfterRefresh"}));

@@ -137,7 +137,8 @@ TEST_F(DataSetTest, LocateOnOneOrSeveralFields) {
       {"EST_INCA", Variant("X"), 0, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fields) + " = " + (c.values.IsArray() ? "[..]" : VarToStr(c.values)));
+    SCOPED_TRACE(std::string(c.fields) + " = " +
+                 (c.values.IsArray() ? "[..]" : VarToStr(c.values)));
     ds.First();
     scrolls = 0;
     const bool found = ds.Locate(c.fields, c.values, c.options);
@@ -312,10 +313,9 @@ TEST_F(DataSetTest, RecordLifeCycleEventsRunInOrder) {
                     E = std::to_string(int(dsEdit));
   EXPECT_EQ(log, (std::vector<std::string>{
                      "BeforeInsert:" + B, "OnNewRecord:" + I, "AfterInsert:" + I,
-                     "AfterScroll:" + I, "BeforePost:" + I, "AfterPost:" + B,
-                     "BeforeEdit:" + B, "AfterEdit:" + E, "BeforeCancel:" + E,
-                     "AfterCancel:" + B, "BeforeDelete:" + B, "AfterDelete:" + B,
-                     "AfterScroll:" + B}));
+                     "AfterScroll:" + I, "BeforePost:" + I, "AfterPost:" + B, "BeforeEdit:" + B,
+                     "AfterEdit:" + E, "BeforeCancel:" + E, "AfterCancel:" + B, "BeforeDelete:" + B,
+                     "AfterDelete:" + B, "AfterScroll:" + B}));
   EXPECT_EQ(ds.RecordCount(), 4);
   EXPECT_EQ(ds.ChangeCount(), 0);  // an inserted row deleted before applying leaves no trace
 }
@@ -445,7 +445,9 @@ TEST_F(DataSetTest, CalculatedAndLookupFieldsFollowTheCurrentRecord) {
 TEST_F(DataSetTest, DataSourcesHearStateAndDataChanges) {
   TDataSource src;
   std::vector<std::string> log;
-  src.OnStateChange = [&](TDataSource& s) { log.push_back("state " + std::to_string(int(s.State()))); };
+  src.OnStateChange = [&](TDataSource& s) {
+    log.push_back("state " + std::to_string(int(s.State())));
+  };
   src.OnDataChange = [&](TDataSource&, TField* f) {
     log.push_back(f ? "data " + f->FieldName() : "record");
   };
@@ -457,8 +459,8 @@ TEST_F(DataSetTest, DataSourcesHearStateAndDataChanges) {
   ds.FieldByName("obs_erva").SetAsString("x");
   ds.Post();
   const std::string B = std::to_string(int(dsBrowse)), E = std::to_string(int(dsEdit));
-  EXPECT_EQ(log, (std::vector<std::string>{"state " + B, "record", "record", "state " + E,
-                                           "record", "data obs_erva", "state " + B, "record"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"state " + B, "record", "record", "state " + E, "record",
+                                           "data obs_erva", "state " + B, "record"}));
 
   // While controls are disabled nothing is heard; EnableControls tells once.
   log.clear();

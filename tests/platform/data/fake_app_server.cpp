@@ -25,7 +25,9 @@ int FakeTable::Column(const std::string& name) const {
   return -1;
 }
 
-FakeTable& FakeDatabase::Table(const std::string& name) { return Tables[UpperCase(name)]; }
+FakeTable& FakeDatabase::Table(const std::string& name) {
+  return Tables[UpperCase(name)];
+}
 
 const std::string& FakeAppServer::TableOf(const std::string& provider) const {
   auto it = db_->Providers.find(provider);

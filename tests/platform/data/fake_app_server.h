@@ -30,8 +30,8 @@ struct FakeTable {
 };
 
 struct FakeDatabase {
-  std::map<std::string, FakeTable> Tables;         // by upper-case name
-  std::map<std::string, std::string> Providers;    // provider -> table
+  std::map<std::string, FakeTable> Tables;       // by upper-case name
+  std::map<std::string, std::string> Providers;  // provider -> table
   FakeTable& Table(const std::string& name);
 };
 

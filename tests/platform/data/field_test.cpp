@@ -33,9 +33,9 @@ TEST_F(FieldTest, WriteRunsValidateStoreChangeCalcAndDataSourceInOrder) {
     if (f) log.push_back("data:" + f->FieldName() + "=" + f->AsString());
   };
   F("num_dias").OnValidate = [&](TField& f) {
-    log.push_back("validate:" + f.AsString() + "/" + ds.FieldByName("num_dias").AsString() +
-                  "/" + ds.FieldValues("num_dias").AsString() + " modified=" +
-                  (ds.Modified() ? "1" : "0"));
+    log.push_back("validate:" + f.AsString() + "/" + ds.FieldByName("num_dias").AsString() + "/" +
+                  ds.FieldValues("num_dias").AsString() +
+                  " modified=" + (ds.Modified() ? "1" : "0"));
   };
   F("num_dias").OnChange = [&](TField& f) {
     log.push_back("change:" + f.AsString() + " modified=" + (ds.Modified() ? "1" : "0"));
@@ -95,7 +95,8 @@ TEST_F(FieldTest, NestedWritesRunAtOnce) {
   std::vector<std::string> log;
   F("fec_desd").OnChange = [&](TField& f) {
     log.push_back("desd");
-    ds.FieldByName("fec_hast").SetAsDateTime(f.AsDateTime() + ds.FieldByName("num_dias").AsFloat() - 1);
+    ds.FieldByName("fec_hast")
+        .SetAsDateTime(f.AsDateTime() + ds.FieldByName("num_dias").AsFloat() - 1);
     log.push_back("desd done, hast=" + DateToStr(ds.FieldByName("fec_hast").AsDateTime()));
   };
   F("fec_hast").OnChange = [&](TField&) { log.push_back("hast"); };
@@ -136,7 +137,7 @@ TEST_F(FieldTest, HandlersDetachAndReattachThemselvesWhileRunning) {
     days.OnChange = nullptr;  // its own partner, detached while this handler writes
     days.SetAsFloat(f.AsDateTime() - ds.FieldByName("fec_desd").AsDateTime() + 1);
     days.OnChange = countChange;
-    ds.FieldByName("fec_hast").OnChange = nullptr;  // detaches itself ...
+    ds.FieldByName("fec_hast").OnChange = nullptr;     // detaches itself ...
     ds.FieldByName("fec_hast").OnChange = hastChange;  // ... and comes back
   };
   F("num_dias").OnChange = countChange;
@@ -278,7 +279,8 @@ TEST(FieldKindTest, FieldsMatchTheirTypes) {
     EXPECT_STREQ(FieldTypeName(f->DataType()), c.name);
   }
   EXPECT_TRUE(dynamic_cast<TFloatField&>(*CreateField(TFieldType::ftCurrency, "m")).Currency());
-  EXPECT_TRUE(dynamic_cast<TStringField&>(*CreateField(TFieldType::ftFixedChar, "c", 1)).FixedChar());
+  EXPECT_TRUE(
+      dynamic_cast<TStringField&>(*CreateField(TFieldType::ftFixedChar, "c", 1)).FixedChar());
   EXPECT_EQ(CreateField(TFieldType::ftString, "s", 12)->Size(), 12);
   TProviderFlags def = CreateField(TFieldType::ftString, "s")->ProviderFlags();
   EXPECT_TRUE(def.Contains(pfInUpdate));

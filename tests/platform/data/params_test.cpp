@@ -108,7 +108,8 @@ TEST(ParamsTest, SqlTextCreatesParametersThatTravelWithTheFetch) {
   EXPECT_EQ(q.Params()[0].Name(), "COD_EMPR");  // declared before: keeps its name
   q.Params()[0].SetAsInteger(2);
   q.Open();
-  EXPECT_EQ(conn.server->LastCommandText, " select cod_empr from nm_incap where cod_empr = :Cod_Empr ");
+  EXPECT_EQ(conn.server->LastCommandText,
+            " select cod_empr from nm_incap where cod_empr = :Cod_Empr ");
   EXPECT_EQ(q.RecordCount(), 1);
 }
 

@@ -13,7 +13,9 @@
 
 namespace zn::testing {
 
-inline Variant D(int y, int m, int d) { return Variant::Date(EncodeDate(y, m, d)); }
+inline Variant D(int y, int m, int d) {
+  return Variant::Date(EncodeDate(y, m, d));
+}
 
 // NM_INCAP with four rows (company 1: sequences 1..3; company 2: sequence 1) behind the
 // providers "DtsPNmIncap" and "DtsPTemporal"; GN_EMPRE behind "DtsPGnEmpre".
@@ -21,10 +23,10 @@ inline std::shared_ptr<FakeDatabase> MakeDatabase() {
   auto db = std::make_shared<FakeDatabase>();
   FakeTable& t = db->Table("NM_INCAP");
   using T = TFieldType;
-  t.Columns = {{"COD_EMPR", T::ftSmallint, 0, true},  {"RMT_INCA", T::ftInteger, 0, true},
-               {"COD_EMPL", T::ftFloat, 0, true},     {"NRO_CONT", T::ftString, 12, true},
-               {"NUM_DIAS", T::ftFloat, 0, false},    {"FEC_DESD", T::ftDateTime, 0, false},
-               {"FEC_HAST", T::ftDateTime, 0, false}, {"OBS_ERVA", T::ftFixedChar, 255, false},
+  t.Columns = {{"COD_EMPR", T::ftSmallint, 0, true},   {"RMT_INCA", T::ftInteger, 0, true},
+               {"COD_EMPL", T::ftFloat, 0, true},      {"NRO_CONT", T::ftString, 12, true},
+               {"NUM_DIAS", T::ftFloat, 0, false},     {"FEC_DESD", T::ftDateTime, 0, false},
+               {"FEC_HAST", T::ftDateTime, 0, false},  {"OBS_ERVA", T::ftFixedChar, 255, false},
                {"EST_INCA", T::ftFixedChar, 1, false}, {"VAL_INCA", T::ftCurrency, 0, false}};
   t.Sequence = "RMT_INCA";
   auto N = Variant::Null();
@@ -37,9 +39,8 @@ inline std::shared_ptr<FakeDatabase> MakeDatabase() {
   FakeTable& e = db->Table("GN_EMPRE");
   e.Columns = {{"COD_EMPR", T::ftSmallint, 0, true}, {"INI_EMPR", T::ftString, 10, false}};
   e.Rows = {{1, "ZOL"}, {2, "ACM"}};
-  db->Providers = {{"DtsPNmIncap", "NM_INCAP"},
-                   {"DtsPTemporal", "NM_INCAP"},
-                   {"DtsPGnEmpre", "GN_EMPRE"}};
+  db->Providers = {
+      {"DtsPNmIncap", "NM_INCAP"}, {"DtsPTemporal", "NM_INCAP"}, {"DtsPGnEmpre", "GN_EMPRE"}};
   return db;
 }
 
