@@ -15,8 +15,8 @@
 // holds no pointer into it. The pointers are non-owning and valid while the form lives.
 //
 // A member the form leaves empty (nullptr, an unassigned function) is one the form does not
-// offer; a rule that needs it raises Exception "Pantalla principal no disponible: <member>"
-// through the accessors of TDtmNmIncap (see dtm_nm_incap.h), never crashes.
+// offer; the rules check before they use one. Without a linked form at all,
+// TDtmNmIncap::MainForm() raises Exception "Pantalla principal no disponible".
 #pragma once
 
 #include <functional>

@@ -1,0 +1,285 @@
+// TDtmNmIncap: the incapacity data module.
+//
+// It holds every dataset of the incapacity module (110 client datasets on providers of the
+// application server, 4 data sources), the incapacity record QryNmIncap with its 86 persistent
+// fields, the state that the incapacity rules share, and the rules themselves (added by the
+// rule files of this folder).
+//
+// Creation. The constructor builds the datasets and fields from the component tables
+// (dtm_nm_incap_datasets.h, qry_nm_incap_fields.h), all closed and without remote server, then
+// runs the creation handler DataModuleCreate. Nothing is opened and nothing is read from the
+// server until a rule or the main form opens a dataset.
+//
+// Remote server. Every dataset names the main form's connection DCOMCnction. The main form
+// links itself once its base-form members exist (BindMainForm, main_form_link.h) and unlinks
+// before it goes (UnbindMainForm); SetRemoteServer points every dataset at a connection
+// directly (a host without main form, tests).
+//
+// The instance of the load is DtmNmIncap: the constructor stores itself there when the variable
+// is empty, the destructor clears it when it holds this instance.
+//
+// Threads: one logic thread (see the architecture notes); the shared state fields are plain
+// members without locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/client_dataset.h"
+#include "platform/data/data_source.h"
+#include "platform/ui/component.h"
+#include "records/main_form_link.h"
+#include "rtl/date_time.h"
+#include "rtl/variant.h"
+
+namespace zn {
+
+class SDCOMConnection;
+
+class TDtmNmIncap : public TComponent {
+ public:
+  TDtmNmIncap();
+  ~TDtmNmIncap() override;
+  const char* ClassName() const override { return "TDtmNmIncap"; }
+
+  // ---- Main form and connection -------------------------------------------------------------
+  // Links the main form: every dataset gets RemoteServer = the form's DCOMCnction and the
+  // look-up field DtfNmbEmpresa reads the form's CdsGnEmpre. A form linked earlier is replaced.
+  void BindMainForm(IMainFormLink& form);
+  // Forgets `form` when it is the one linked (datasets lose their remote server, the look-up
+  // its dataset); another form stays linked.
+  void UnbindMainForm(IMainFormLink& form);
+  bool HasMainForm() const { return main_form_ != nullptr; }
+  // The linked form's view. Raises Exception "Pantalla principal no disponible" when no form is
+  // linked.
+  TMainFormLinkView& MainForm() const;
+  // Points every dataset at `connection` (nullptr: none). Not owned.
+  void SetRemoteServer(SDCOMConnection* connection);
+
+  // ---- Components ----------------------------------------------------------------------------
+  // The 110 datasets in stream order; the data module owns them.
+  const std::vector<TClientDataSet*>& DataSets() const { return datasets_; }
+  // By component name (case-insensitive); nullptr when none.
+  TClientDataSet* FindDataSet(std::string_view name) const;
+  // The 4 data sources, in stream order.
+  std::vector<TDataSource*> DataSources() const;
+
+  // ---- Creation handler ------------------------------------------------------------------------
+  // Sets the entity datasets' statements (health and risk entities of the company's branch 0),
+  // binds the field and dataset handlers that the stream and the creation assign, and keeps
+  // QryNmIncap's statement in gStSqlOrig. Opens nothing. Run by the constructor.
+  void DataModuleCreate(TComponent* Sender);
+
+  // ---- Public operations --------------------------------------------------------------------
+  // The value of the general parameter pStCodVari (GN_DIGIF) for the current company (the
+  // application object's Tag) and its country, trimmed, as text; "0" when the code has no row.
+  // Where the code exists for the company (or the country) and for all (0), the most specific row
+  // wins: company and country, then company, then country, then neither.
+  // Cache: QryGnEmpre holds the current company's row and QryGnDigif the rows of its country and
+  // company; each is re-read only when it is closed or its parameters differ from the current
+  // company and country, so a change of GN_DIGIF is seen after a change of company.
+  // Raises Exception "Error leyendo DIGIFLAG '<code>': <reason>" for any failure (the code
+  // quoted with inner quotes doubled).
+  Variant ObtValDigiFlag(const std::string& pStCodVari);
+  // The country (PAI_EMPR of GN_EMPRE) of company pSmCodEmpr; 0 when the company has none or does
+  // not exist. Leaves QryTemporal open on that query. Data access errors propagate.
+  int16_t ConsultaPaisEmpresa(int16_t pSmCodEmpr);
+
+  // ---- Shared state ----------------------------------------------------------------------------
+  // Written and read by the rules and the main form; all start zero, false or empty.
+  TDataSetState FState = dsInactive;  // the record's editing state as the rules see it
+  int16_t gSmPaiEmpr = 0;             // country of the current company
+  int32_t gInNumDiaX180 = 0;          // day count of the third milestone (180, or 184 country 5)
+  std::string gStNomEPS;              // the health insurer's name in messages
+  int16_t gSmCodVact = 0;             // vacation concept
+  int16_t gSmCodAdic = 0;             // additional vacation concept
+  // Copies of general parameters (the company change writes them).
+  std::string gStZ0000120;  // "S"/"N": payment start date not editable
+  std::string gStZ0000070;  // "S"/"N": several contracts
+  bool gZ0000008 = false;
+  bool gZ0000200 = false;
+  std::string gZ0000210;  // a user code
+  bool gZ0000224 = false;
+  bool gBoZ0000287 = false;
+  std::string gStZ0000357;  // "S"/"N": the 30-day limit
+  int32_t gInZ0000419 = 0;
+  std::string gStSqlOrig;  // QryNmIncap's statement as streamed, trimmed (creation handler)
+  bool gBoCambiosDatos = false;        // mirrored to the server property CambioDatos
+  bool gBoCambiosDatosBefore = false;  // gBoCambiosDatos at the last save attempt
+  bool gBoModificar = false;           // mirrored to the server property Modificar
+  bool gBoLiqProrro100 = false;        // mirrored to LiqProrro100 by its writers
+  bool gBoDia31Pagos = false;          // mirrored to Dia31Pagos by its writer
+  TDateTime gDtFechaInicio = 0;        // end date of the previous incapacity of the chain
+  bool gBoLupaProrroga = false;        // the extended incapacity was picked by look-up
+  int32_t gInRmtInca = 0;              // ... and its sequence
+  // The five request flags, in the order they travel.
+  bool gBoInsRecin = false;
+  bool gBoCambFecVenc = false;
+  bool gBoValFecAuns = false;
+  bool gBoTieneVacaciones = false;
+  bool gBoHastaFecVenc = false;
+  bool gBoReconsileEror = false;  // the last apply ended in a reconcile error
+  bool gBoShowAviso = false;      // a day notice was already shown for this record
+  // Key of the last save.
+  double gExCodEmpl = 0;
+  std::string gStNroCont;
+  int16_t gSmCodConc = 0;
+  // ATEP sequence and form number of the current record.
+  int32_t gInRmtAcci = 0;
+  std::string gStNroForm;
+  // Attachment state.
+  std::string gsArcAux;
+  std::string gSPhatMemorandos;
+  std::string gSPhatArchivos;
+  int32_t gInSecueP = 0;
+  std::string gStNomArcBor;
+  // The company's tax number (the main form's set-up writes it).
+  std::string gStNIT;
+  // The vacation calendar is used for day walks (the main form's set-up clears it).
+  bool gActVacadia = false;
+  // The tax number of the one company for which the payment-date rule and the real-days count
+  // take their special branch. A setting: taken at creation from the environment variable
+  // ZN_NIT_ESPECIAL (empty when unset); a host may also assign it.
+  std::string gStNitEspecial;
+
+  // ---- Datasets (stream order) ------------------------------------------------------------------
+  SClientDataSet* QryNmIncap = nullptr;
+  SClientDataSet* QryBiEmple = nullptr;
+  SClientDataSet* QryRmtDiasn = nullptr;
+  SClientDataSet* QryNmPainc = nullptr;
+  SClientDataSet* QryNmParco = nullptr;
+  SClientDataSet* QryNmConce = nullptr;
+  SClientDataSet* QryNmProto = nullptr;
+  SClientDataSet* QrySumaPreno = nullptr;
+  SClientDataSet* QryNmAutolAnt = nullptr;
+  SClientDataSet* QryRmtInca = nullptr;
+  SClientDataSet* QryBorrar = nullptr;
+  SClientDataSet* QryNmPares = nullptr;
+  SClientDataSet* QryNmDiasn = nullptr;
+  SClientDataSet* QryNmNoved = nullptr;
+  SClientDataSet* QryConce = nullptr;
+  SClientDataSet* QryNmPerio = nullptr;
+  SClientDataSet* QryVerIncap = nullptr;
+  SClientDataSet* QryNmEntid = nullptr;
+  SClientDataSet* QryGnUsuar = nullptr;
+  SClientDataSet* QryVerificar = nullptr;
+  SClientDataSet* QryNmCuentEPS = nullptr;
+  SClientDataSet* QryNmContr = nullptr;
+  SClientDataSet* QryNmBenes = nullptr;
+  SClientDataSet* QryNmCuentARP = nullptr;
+  SClientDataSet* QryNmEntidARP = nullptr;
+  SClientDataSet* QrySoCodia = nullptr;
+  SClientDataSet* QryGnCalen = nullptr;
+  SClientDataSet* QryNmGprot = nullptr;
+  SClientDataSet* QryConceptos = nullptr;
+  SClientDataSet* QryUpdateDiasVacaciones = nullptr;
+  SClientDataSet* QryUpdateAusenVacaciones = nullptr;
+  SClientDataSet* QryNmAplva = nullptr;
+  SClientDataSet* QryNmVacac = nullptr;
+  SClientDataSet* QrySecAplva = nullptr;
+  SClientDataSet* QryNmAplaz = nullptr;
+  SClientDataSet* QryNmAutol = nullptr;
+  SClientDataSet* QryNmAutolC = nullptr;
+  SClientDataSet* QryNmAutolN = nullptr;
+  SClientDataSet* QryInsDiasn = nullptr;
+  SClientDataSet* QryInsAusen = nullptr;
+  SClientDataSet* QryInsNoved = nullptr;
+  SClientDataSet* QryInsAplva = nullptr;
+  SClientDataSet* QryNmEparc1 = nullptr;
+  SClientDataSet* QryNmAutodc = nullptr;
+  SClientDataSet* QryNmAutodN = nullptr;
+  SClientDataSet* QryContratos = nullptr;
+  SClientDataSet* QryNmAusen = nullptr;
+  SClientDataSet* Qry_GnEmpre = nullptr;
+  SClientDataSet* QryNmDiasnV = nullptr;
+  SClientDataSet* QryNmAusenV = nullptr;
+  SClientDataSet* QryNmNovedV = nullptr;
+  SClientDataSet* QryGnEmpre = nullptr;
+  SClientDataSet* QryNmAplProto = nullptr;
+  SClientDataSet* QryBusDiasn = nullptr;
+  SClientDataSet* QryVista = nullptr;
+  SClientDataSet* QryIncap = nullptr;
+  SClientDataSet* QryNmPares1 = nullptr;
+  SClientDataSet* QryNmEparc = nullptr;
+  SClientDataSet* QryNmPimss = nullptr;
+  SClientDataSet* QryContrMex = nullptr;
+  SClientDataSet* QryCalBaseExt = nullptr;
+  SClientDataSet* QryValConc = nullptr;
+  SClientDataSet* QryValSegMex = nullptr;
+  SClientDataSet* QryNmParam = nullptr;
+  SClientDataSet* QrySoInarp = nullptr;
+  SClientDataSet* QryNmPaincCodConc = nullptr;
+  SClientDataSet* QryGnCalenLicPate = nullptr;
+  SClientDataSet* QrySoEpact = nullptr;
+  SClientDataSet* QryNmPasso = nullptr;
+  SClientDataSet* QryNmSadin = nullptr;
+  SClientDataSet* QryGnInfno = nullptr;
+  SClientDataSet* QryDatosCorreo = nullptr;
+  SClientDataSet* QryGnCorno = nullptr;
+  SClientDataSet* QryNmConcInc = nullptr;
+  SClientDataSet* QryCalenEmpl = nullptr;
+  SClientDataSet* QryGnCalenLicPate1 = nullptr;
+  SClientDataSet* QryNmPrototipoSalario = nullptr;
+  SClientDataSet* QryNmParss = nullptr;
+  SClientDataSet* QryNmPocof = nullptr;
+  SClientDataSet* QryNmCoips = nullptr;
+  SClientDataSet* QryTemporal = nullptr;
+  SClientDataSet* QryNmDetin = nullptr;
+  SClientDataSet* QryNmRecin = nullptr;
+  SClientDataSet* QryNmMovii = nullptr;
+  SClientDataSet* QryEmpleado = nullptr;
+  SClientDataSet* QryNmHcuen = nullptr;
+  SClientDataSet* QryNmHcuenArp = nullptr;
+  SClientDataSet* QryGnModul = nullptr;
+  SClientDataSet* QryGnPermi = nullptr;
+  SClientDataSet* QryGnPazol = nullptr;
+  SClientDataSet* QryGnArchi = nullptr;
+  TClientDataSet* QryGnArchiBk = nullptr;
+  SClientDataSet* QryNmDetre = nullptr;
+  SClientDataSet* QryGnPronc = nullptr;
+  TClientDataSet* QryGnDigif = nullptr;
+  TClientDataSet* QryGnCcost = nullptr;
+  SClientDataSet* QryNmContrA = nullptr;
+  SClientDataSet* QryIncRecla = nullptr;
+  SClientDataSet* QryNmDcaes = nullptr;
+  SClientDataSet* QryNmConcTipNom = nullptr;
+  SClientDataSet* QryNmPeran = nullptr;
+  SClientDataSet* QryNmPavac = nullptr;
+  SClientDataSet* QryNmIncapC = nullptr;
+  SClientDataSet* QryGnPsegu = nullptr;
+  SClientDataSet* QryNmEncar = nullptr;
+  SClientDataSet* QryGnMoned = nullptr;
+  SClientDataSet* QrySoAreas = nullptr;
+  SClientDataSet* QryDiaTotales = nullptr;
+  SClientDataSet* QryDiaTotales2 = nullptr;
+  SClientDataSet* QryDiaTotales3 = nullptr;
+
+  // ---- Data sources ------------------------------------------------------------------------------
+  TDataSource* DtsNmConce = nullptr;  // on QryNmConce
+  TDataSource* DtsNmParco = nullptr;  // on QryNmParco
+  TDataSource* DtsGnInfno = nullptr;  // on QryGnInfno
+  TDataSource* DtsGnArchi = nullptr;  // on QryGnArchi
+
+  // A persistent field of QryNmIncap by name (case-insensitive); raises EDatabaseError
+  // "Field '<name>' not found".
+  TField& IncapField(std::string_view name) const { return QryNmIncap->FieldByName(name); }
+
+ private:
+  void CreateDataSets();
+  void CreateIncapFields();
+  void CreateIncRecla();
+  Variant ReadDigiFlag(const std::string& pStCodVari);
+
+  std::vector<std::unique_ptr<TClientDataSet>> owned_datasets_;
+  std::vector<TClientDataSet*> datasets_;
+  std::vector<std::unique_ptr<TDataSource>> data_sources_;
+  IMainFormLink* main_form_ = nullptr;
+};
+
+// The instance of the load (see the file comment); nullptr while none exists.
+extern TDtmNmIncap* DtmNmIncap;
+
+}  // namespace zn
