@@ -71,6 +71,7 @@ void TfrmNmIncap::FormCreate(TComponent* Sender) {
   gStCampoLlave = "cod_empl";
   // 3.
   TfrmFormaMaestro::FormCreate(Sender);
+  TakeSessionCompany();
   // 4.
   ZPFNmRecin->SetWidth(163);
   // 5. The session user's row and the company's row.
@@ -111,6 +112,19 @@ void TfrmNmIncap::FormCreate(TComponent* Sender) {
   gStSqlForma = ArmarSqlIncapacidades();
 }
 
+void TfrmNmIncap::TakeSessionCompany() {
+  // The base form chooses the session company (gStParEmp, else the first one) in its combo once
+  // the whole set-up has run, and only then writes the application object's Tag and
+  // gStCodiEmpr. The set-up reads both already (the company row, the tax number), so they take
+  // the company the base form is about to choose.
+  const TStringList& codes = cmbEmpresa->Codigos;
+  if (codes.IsEmpty()) return;
+  int index = codes.IndexOf(Trim(gStParEmp));
+  if (index < 0) index = 0;
+  gStCodiEmpr = codes[index];
+  Application().SetTag(StrToInt(gStCodiEmpr));
+}
+
 void TfrmNmIncap::FormDestroy(TComponent* Sender) {
   TfrmFormaMaestro::FormDestroy(Sender);
   gUValUsuario.reset();
@@ -147,41 +161,31 @@ int TfrmNmIncap::NumCol(const std::string& NomField) {
 
 namespace {
 
-// The employee identity: its edits and its grid columns.
+// The employee identity: its grid columns and the edits of the code, the names and the internal
+// code (the contract edit stays disabled; the grid column carries the contract).
 const char* const kIdentityColumns[] = {"DtfApeEmpl", "DtfNomEmpl", "DtfCodInte", "cod_empl",
                                         "nro_cont"};
 
 }  // namespace
 
-void TfrmNmIncap::Habilitar() {
-  for (TControl* c : {static_cast<TControl*>(DBEdit14), static_cast<TControl*>(DBEdit16),
-                      static_cast<TControl*>(DBEdit15), static_cast<TControl*>(DBECodEmpl)})
-    c->SetEnabled(true);
-  for (const char* f : kIdentityColumns) Col(f).SetReadOnly(false);
+void TfrmNmIncap::SetIdentityEditable(bool editable) {
+  for (TDBEdit* edit : {DBEdit14, DBEdit16, DBEdit15, DBECodEmpl}) edit->SetEnabled(editable);
+  for (const char* f : kIdentityColumns) Col(f).SetReadOnly(!editable);
 }
 
-void TfrmNmIncap::Deshabilitar() {
-  for (TControl* c : {static_cast<TControl*>(DBEdit14), static_cast<TControl*>(DBEdit16),
-                      static_cast<TControl*>(DBEdit15), static_cast<TControl*>(DBECodEmpl)})
-    c->SetEnabled(false);
-  for (const char* f : kIdentityColumns) Col(f).SetReadOnly(true);
+void TfrmNmIncap::SetIdentityColors(TColor columns, TColor codEmpl) {
+  for (const char* f : kIdentityColumns) Col(f).SetColor(columns);
+  DBECodEmpl->SetColor(codEmpl);
+  for (TDBEdit* edit : {DBEdit14, DBEdit16, DBEdit15, DBEdtNroCont}) edit->SetColor(clInfoBk);
 }
 
-void TfrmNmIncap::DBGfrmColumnsHab() {
-  for (const char* f : kIdentityColumns) Col(f).SetColor(clInfoBk);
-  DBECodEmpl->SetColor(clWindow);
-  for (TControl* c : {static_cast<TControl*>(DBEdit14), static_cast<TControl*>(DBEdit16),
-                      static_cast<TControl*>(DBEdit15), static_cast<TControl*>(DBEdtNroCont)})
-    c->SetColor(clInfoBk);
-}
+void TfrmNmIncap::Habilitar() { SetIdentityEditable(true); }
 
-void TfrmNmIncap::DBGfrmColumnsDes() {
-  for (const char* f : kIdentityColumns) Col(f).SetColor(clSilver);
-  DBECodEmpl->SetColor(clSilver);
-  for (TControl* c : {static_cast<TControl*>(DBEdit14), static_cast<TControl*>(DBEdit16),
-                      static_cast<TControl*>(DBEdit15), static_cast<TControl*>(DBEdtNroCont)})
-    c->SetColor(clInfoBk);
-}
+void TfrmNmIncap::Deshabilitar() { SetIdentityEditable(false); }
+
+void TfrmNmIncap::DBGfrmColumnsHab() { SetIdentityColors(clInfoBk, clWindow); }
+
+void TfrmNmIncap::DBGfrmColumnsDes() { SetIdentityColors(clSilver, clSilver); }
 
 void TfrmNmIncap::ExtMes(TDateTime Fecha, int NumMes, TDateTime& FecIni,
                          TDateTime& fecFin) const {

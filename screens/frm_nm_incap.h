@@ -306,6 +306,10 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   TDtmNmIncap& Dtm() const;
   // The grid column of the field (NumCol).
   TColumn& Col(const std::string& NomField);
+  void SetIdentityEditable(bool editable);
+  void SetIdentityColors(TColor columns, TColor codEmpl);
+  // Writes the company the base form will choose into the Tag and gStCodiEmpr (FormCreate).
+  void TakeSessionCompany();
 
   std::unique_ptr<SClientDataSet> cds_temporal2_;
   TMainFormLinkView link_;

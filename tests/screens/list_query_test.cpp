@@ -22,8 +22,11 @@ TEST(ListQueryTest, ConstantTextInCrLfLines) {
   // The base form appends " WHERE <first column> = :company", so the first item is the company.
   EXPECT_EQ(sql.rfind("SELECT I.COD_EMPR,", 0), 0u);
   EXPECT_EQ(sql, ArmarSqlIncapacidades());
-  for (size_t i = 0; i < sql.size(); ++i)
-    if (sql[i] == '\n') ASSERT_TRUE(i > 0 && sql[i - 1] == '\r') << "bare LF at " << i;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    if (sql[i] == '\n') {
+      ASSERT_TRUE(i > 0 && sql[i - 1] == '\r') << "bare LF at " << i;
+    }
+  }
   const std::string upper = UpperCase(sql);
   EXPECT_EQ(upper.find("WHERE"), std::string::npos);
   EXPECT_EQ(upper.find("ORDER BY"), std::string::npos);
