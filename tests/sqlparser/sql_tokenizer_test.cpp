@@ -157,13 +157,13 @@ TEST(SqlTokenizer, FarEastLocaleRules) {
 }
 
 TEST(SqlTokenizer, TokensJoinBackToTheText) {
-  const char* texts[] = {
+  using namespace std::string_literals;
+  const std::string texts[] = {
       "SELECT a.b, 'x y' AS \"Q\" FROM t -- c\r\nWHERE x >= :p AND y <> 5-3 /* z */",
-      "\x01\x02 \x00 mid-NUL", "\xff\xfe broken \xc3 utf8 \xe2\x82", "{IF a}{FI}{x}", "::a:b:'q'",
+      "\x01\x02 \x00 mid-NUL"s, "\xff\xfe broken \xc3 utf8 \xe2\x82", "{IF a}{FI}{x}", "::a:b:'q'",
       "a\tb\r\n\r\n  c", "-", "/", "{", "x/*", "--",
   };
-  for (const char* t : texts) {
-    std::string text(t, t[0] == '\x01' ? 14 : std::char_traits<char>::length(t));
+  for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     EXPECT_EQ(Rejoin(text), text);
   }

@@ -1,0 +1,262 @@
+#include "sqlparser/sql_statement_part.h"
+
+#include "rtl/format.h"
+#include "sqlparser/sql_parser_consts.h"
+#include "sqlparser/sql_statement.h"
+
+namespace zn::sqlp {
+
+ESQLInvalidTokenEncountered::ESQLInvalidTokenEncountered(TSQLStatementPart* statementPart,
+                                                         TSQLTokenObj* token)
+    : ESQLParserException(Format(statementPart->GetInvalidTokenMessage(token),
+                                 {TSQLTokenList::TokenTextOf(token)})),
+      FStatementPart(statementPart),
+      FToken(token) {}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLStatementPart
+
+static TSQLTokenList* PartWindowSource(TCustomSQLStatement* ownerStatement,
+                                       TSQLTokenList* mirroredList) {
+  if (!ownerStatement) throw Exception(kPartWithoutOwnerStatement);
+  return mirroredList ? mirroredList : ownerStatement->CurrentSQL();
+}
+
+TSQLStatementPart::TSQLStatementPart(TMakeKey key, TCustomSQLStatement* ownerStatement,
+                                     TSQLTokenList* mirroredList)
+    : TSQLTokenList(key, ownerStatement, PartWindowSource(ownerStatement, mirroredList)) {}
+
+void TSQLStatementPart::AfterConstruction() {
+  TSQLTokenList::AfterConstruction();
+  InitializeParse();
+}
+
+void TSQLStatementPart::BeforeDestruction() {
+  ReleaseParseResults();
+  TSQLTokenList::BeforeDestruction();  // the window goes; no token is touched
+}
+
+void TSQLStatementPart::CheckOwnerStatement() {
+  if (!FOwnerStatement) throw Exception(kPartEditWithoutOwnerStatement);
+}
+
+void TSQLStatementPart::ReleaseParseResults() {
+  if (FParseStarted && !FParseComplete && FOwnerStatement) {
+    FOwnerStatement->RemoveFromPartStack(this);
+  }
+}
+
+bool TSQLStatementPart::CanParseEnd() { return true; }
+
+void TSQLStatementPart::InitializeParse() {
+  TSQLTokenHolderList* current = FOwnerStatement->CurrentSQL();
+  SetStartPos(current, true);
+  SetEndPos(current, false);
+  FIsInvalid = false;
+  FParseComplete = false;
+}
+
+void TSQLStatementPart::DoParseStarted() {
+  Last();
+  SetStartPos(this, true);
+  FOwnerStatement->DoStatementPartStarted(this);
+  FParseStarted = true;
+}
+
+void TSQLStatementPart::DoParseComplete() {
+  ZN_SQLP_ASSERT(FParseStarted, "Parse not started");
+  ZN_SQLP_ASSERT(!FParseComplete, kParseAlreadyCompleted);
+  FParseComplete = true;
+  SetEndPos(this, true);
+  FOwnerStatement->DoStatementPartComplete(this);
+}
+
+std::string TSQLStatementPart::GetInvalidTokenMessage(TSQLTokenObj* /*token*/) {
+  return Format(kPartDoesNotAcceptToken, {ClassName()});
+}
+
+void TSQLStatementPart::CompleteParseAtPreviousToken() {
+  Last();
+  Previous();
+  SetParseComplete(true);
+}
+
+bool TSQLStatementPart::IsTokenValid(TSQLTokenObj* token) {
+  return FParseStarted ? IsTokenValidAfterStart(token) : IsTokenValidAtStart(token);
+}
+
+void TSQLStatementPart::CheckTokenValid(TSQLTokenObj* token) {
+  if (!IsTokenValid(token)) throw ESQLInvalidTokenEncountered(this, token);
+}
+
+void TSQLStatementPart::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  if (FIsInvalid) throw ESQLInvalidParseState(Format(kPartInvalid, {ClassName()}));
+  if (FParseComplete) throw ESQLInvalidParseState(Format(kPartParseFinished, {ClassName()}));
+  CheckTokenValid(token);
+  TSQLTokenList::ExecuteTokenAdded(sender, token);
+  if (!FParseStarted) DoParseStarted();
+}
+
+void TSQLStatementPart::SetParseComplete(bool value) {
+  if (!value || FParseComplete) return;
+  if (!FParseStarted) DoParseStarted();
+  DoParseComplete();
+}
+
+void TSQLStatementPart::RestartParse() {
+  if (!FParseStarted) return;
+  ReleaseParseResults();
+  TSQLTokenHolderList* current = FOwnerStatement->CurrentSQL();
+  current->Locate(FirstToken());
+  current->Previous();
+  Clear();
+  InitializeParse();
+  FParseStarted = false;
+}
+
+void TSQLStatementPart::SetAsString(std::string_view value) {
+  CheckOwnerStatement();
+  RestartParse();
+  First();
+  TSQLTokenList::SetAsString(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLStatementPartList
+
+void TSQLStatementPartList::AfterConstruction() {
+  TListOfSQLTokenLists::AfterConstruction();
+  ZN_SQLP_ASSERT(FOwnerStatement != nullptr, kPartWithoutOwnerStatement);
+  FTokenList = Make<TSQLTokenList>(FOwnerStatement, FOwnerStatement->CurrentSQL());
+  InitializeParse();
+}
+
+void TSQLStatementPartList::BeforeDestruction() {
+  FTokenList.reset();  // the list's tokens stay in the chain
+  FCurrentPart = nullptr;
+  TListOfSQLTokenLists::BeforeDestruction();  // frees the parts
+}
+
+void TSQLStatementPartList::Clear() {
+  FCurrentPart = nullptr;
+  TListOfSQLTokenLists::Clear();
+  if (FTokenList) FTokenList->Clear();
+}
+
+void TSQLStatementPartList::RestartParse() {
+  ResetParts();
+  Clear();
+  InitializeParse();
+}
+
+void TSQLStatementPartList::InitializeParse() {
+  FParseComplete = false;
+  FParseStarted = false;
+}
+
+bool TSQLStatementPartList::CanParseEnd() {
+  return !FCurrentPart || FCurrentPart->CanParseEnd();
+}
+
+bool TSQLStatementPartList::IsIgnoredToken(TSQLTokenObj* token) {
+  TSQLToken k = token->TokenType();
+  return k == stDelimitier || k == stComment || k == stPlaceHolder;
+}
+
+Owned<TSQLStatementPart> TSQLStatementPartList::CreateNewPart(TSQLTokenObj* /*token*/) {
+  return FStatementPartType->Create(FOwnerStatement);
+}
+
+TSQLStatementPart* TSQLStatementPartList::GetOrCreateCurrentPart(TSQLTokenObj* token) {
+  if (!FCurrentPart) {
+    Owned<TSQLStatementPart> part = CreateNewPart(token);
+    Add(static_cast<TSQLTokenList*>(part.get()));
+    FCurrentPart = part.release();  // owned by the list now
+  }
+  return FCurrentPart;
+}
+
+void TSQLStatementPartList::DoParseComplete() {
+  if (FCurrentPart && !FCurrentPart->ParseComplete()) {
+    PdllNode at = FTokenList->CurrentNode();
+    if (at && at != FTokenList->Head() && at != FTokenList->Tail()) {
+      FCurrentPart->Locate(static_cast<TSQLTokenObj*>(at->dllnData));
+    }
+    FCurrentPart->SetParseComplete(true);
+  }
+  FCurrentPart = nullptr;
+  FParseComplete = true;
+  FTokenList->SetEndPos(FTokenList.get(), true);
+}
+
+void TSQLStatementPartList::CompleteParseAtPreviousToken() {
+  FTokenList->Last();
+  FTokenList->Previous();
+  SetParseComplete(true);
+}
+
+void TSQLStatementPartList::SetParseComplete(bool value) {
+  if (value) DoParseComplete();
+}
+
+std::string TSQLStatementPartList::AsString() { return FTokenList ? FTokenList->AsString() : ""; }
+
+void TSQLStatementPartList::SetAsString(std::string_view value) {
+  std::vector<std::unique_ptr<TSQLTokenObj>> tokens = ParseTextToTokens(value);
+  if (tokens.empty()) {
+    tokens.push_back(TSQLTokenObj::CreatePlaceHolder());
+  } else if (tokens.back()->TokenType() != stDelimitier) {
+    tokens.push_back(TSQLTokenObj::CreateDelimitier());
+  }
+  RestartParse();
+  for (auto& owned : tokens) {
+    TSQLTokenObj* token = owned.release();
+    FTokenList->AppendAndPosition(token);
+    ExecuteTokenAdded(this, token);
+  }
+}
+
+void TSQLStatementPartList::StartParse(TSQLTokenObj* token) {
+  if (FParenEnclosedList && token->TokenType() != stLParen) {
+    if (!IsIgnoredToken(token)) throw ESQLInvalidParseState(kParenListMustStartWithParen);
+    FTokenList->Locate(token);
+    FTokenList->SetStartPos(FTokenList.get(), true);
+    return;  // still not started
+  }
+  FParseStarted = true;
+  FTokenList->Locate(token);
+  FTokenList->SetStartPos(FTokenList.get(), true);
+}
+
+void TSQLStatementPartList::ExecuteTokenAdded(TSqlpObject* /*sender*/, TSQLTokenObj* token) {
+  if (FParseComplete) throw ESQLInvalidParseState(Format(kPartParseFinished, {ClassName()}));
+  bool handled = false;
+  if (!FParseStarted) {
+    StartParse(token);
+    // The opening parenthesis of an enclosed list (and anything before it) goes to no part.
+    handled = FParenEnclosedList;
+  }
+  if (!handled && FParenEnclosedList && token->TokenType() == stRParen &&
+      (!FCurrentPart || FCurrentPart->CanParseEnd())) {
+    if (FCurrentPart) FCurrentPart->CompleteParseAtPreviousToken();
+    FTokenList->Locate(token);
+    SetParseComplete(true);
+    return;
+  }
+  if (!handled) {
+    if (!FCurrentPart && !IsIgnoredToken(token) && !IsPartSeparator(token)) {
+      GetOrCreateCurrentPart(token);
+    }
+    if (FCurrentPart) {
+      if (IsPartSeparator(token) && FCurrentPart->CanParseEnd()) {
+        FCurrentPart->CompleteParseAtPreviousToken();
+      } else {
+        FCurrentPart->ExecuteTokenAdded(this, token);
+      }
+      if (FCurrentPart->ParseComplete()) FCurrentPart = nullptr;
+    }
+  }
+  FTokenList->Locate(token);
+}
+
+}  // namespace zn::sqlp
