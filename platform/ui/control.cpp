@@ -233,6 +233,8 @@ void TControl::Changed(const char* property) {
 // ---- TWinControl --------------------------------------------------------------------------
 
 TWinControl::~TWinControl() {
+  // The form forgets a focus inside this control now, while the chain up to it still exists.
+  if (TForm* form = ParentForm(); form && form != this) form->DefocusControl(this);
   // The children outlive their parent when the owner frees the parent first.
   for (TControl* c : controls_) c->parent_ = nullptr;
   controls_.clear();

@@ -11,6 +11,10 @@ TTabSheet::TTabSheet() {
   SetTabStop(false);
 }
 
+TTabSheet::~TTabSheet() {
+  if (TPageControl* pc = PageControl(); pc && pc->active_ == this) pc->active_ = nullptr;
+}
+
 TPageControl* TTabSheet::PageControl() const { return dynamic_cast<TPageControl*>(Parent()); }
 
 void TTabSheet::SetPageControl(TPageControl* pageControl) {

@@ -18,6 +18,7 @@ class TPageControl;
 class TTabSheet : public TWinControl {
  public:
   TTabSheet();
+  ~TTabSheet() override;
   const char* ClassName() const override { return "TTabSheet"; }
   bool HasColor() const override { return false; }
 

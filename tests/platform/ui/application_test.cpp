@@ -313,6 +313,50 @@ TEST_F(AppTest, FileAndDateChoicesComeFromTheScript) {
   ui.Clear();
 }
 
+// A host that answers as a browser does: the question goes out, the logic thread keeps running
+// events in a nested loop, and the answer arrives as an event posted by another thread.
+class TBrowserLikeHost : public UiHost {
+ public:
+  TModalResult ShowMessageBox(const TMessageRequest& request) override {
+    asked.push_back(request.Text);
+    if (!request.IsQuestion()) return mrOk;
+    TModalResult answer = mrNone;
+    threads.emplace_back([&answer] {
+      std::this_thread::sleep_for(10ms);
+      Application().Post([] {});  // an unrelated event first: it runs while the question waits
+      Application().Post([&answer] { answer = mrYes; });
+    });
+    Application().RunUntil([&] { return answer != mrNone || Application().Terminated(); });
+    return answer == mrNone ? mrCancel : answer;
+  }
+  void ModalStarted(TForm&) override {}
+  bool ChooseFile(const TFileRequest&, std::string&) override { return false; }
+  bool ChooseDate(const TDateRequest&, TDateTime&) override { return false; }
+  ~TBrowserLikeHost() override {
+    for (auto& t : threads) t.join();
+  }
+  std::vector<std::string> asked;
+  std::vector<std::thread> threads;
+};
+
+TEST(NestedQuestion, AQuestionInsideAnEventWaitsForItsAnswerWhileOtherEventsRun) {
+  TBrowserLikeHost host;
+  Application().SetHost(&host);
+  std::vector<std::string> log;
+  Application().Post([&] {
+    log.push_back("rule starts");
+    TModalResult r = MessageDlg("La incapacidad ya se encuentra acumulada, Desea continuar ?",
+                                TMsgDlgType::mtConfirmation, {mbYes, mbNo});
+    log.push_back(r == mrYes ? "answered yes" : "answered other");
+    Application().Terminate();
+  });
+  Application().Run();
+  Application().SetHost(nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"rule starts", "answered yes"}));
+  EXPECT_EQ(host.asked.size(), 1u);
+  EXPECT_EQ(Application().PendingEvents(), 0u);
+}
+
 TEST(HeadlessHost, RefusesToGuessAnswers) {
   THeadlessUiHost host;
   TMessageRequest q;

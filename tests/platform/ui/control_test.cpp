@@ -150,6 +150,18 @@ TEST_F(FocusForm, TabOrderWalksFocusableControlsAndWraps) {
   EXPECT_EQ(form.FocusedControl(), btn);
 }
 
+TEST_F(FocusForm, FreeingTheContainerOfTheFocusLeavesNoDanglingFocus) {
+  form.Show();
+  c->SetFocus();
+  pnl->Free();  // EdtC lives on (the form owns it) but is no longer on the form
+  EXPECT_EQ(form.FocusedControl(), nullptr);
+  EXPECT_EQ(form.ActiveControl(), nullptr);
+  c->Free();
+  log.clear();
+  a->SetFocus();
+  EXPECT_EQ(log, (std::vector<std::string>{"enter Gbx", "enter EdtA"}));
+}
+
 TEST_F(FocusForm, BringToFrontAndSendToBackReorderTheParentsChildren) {
   c->BringToFront();
   EXPECT_EQ(pnl->Controls(1), c);
@@ -358,6 +370,9 @@ TEST(PageControl, OnlyTheActiveSheetShowsAndUserChoiceRunsItsEvents) {
   EXPECT_TRUE(pc->UserSelectPage(t1));
   EXPECT_EQ(log, (std::vector<std::string>{"changing", "changing", "change"}));
   EXPECT_EQ(pc->ActivePageIndex(), 0);
+  t1->Free();
+  EXPECT_EQ(pc->ActivePage(), nullptr);
+  EXPECT_EQ(pc->PageCount(), 1);
 }
 
 }  // namespace
