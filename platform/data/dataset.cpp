@@ -698,6 +698,33 @@ void TDataSet::SetRecNo(int recNo) {
   Fire(AfterScroll);
 }
 
+void TDataSet::ReadRecord(int recNo, const std::function<void()>& reader) {
+  CheckActive();
+  if (recNo < 1 || recNo > int(view_.size()))
+    throw EDatabaseError("Record " + std::to_string(recNo) + " does not exist");
+  if (filter_row_) throw EDatabaseError("A record is already being read");
+  const std::vector<Variant>* row = &rows_[size_t(view_[size_t(recNo - 1)])].Values;
+  // The edited record reads its buffer, as it does when current.
+  if (buffer_active_ && state_ == dsEdit && recNo - 1 == cur_) row = &buffer_;
+  std::vector<Variant> savedCalc = std::move(calc_values_);
+  calc_values_.assign(calc_fields_.size(), Variant::Null());
+  const TDataSetState savedState = state_;
+  struct Restore {
+    TDataSet& ds;
+    std::vector<Variant>& calc;
+    TDataSetState state;
+    ~Restore() {
+      ds.filter_row_ = nullptr;
+      ds.calc_values_ = std::move(calc);
+      ds.state_ = state;
+    }
+  } restore{*this, savedCalc, savedState};
+  filter_row_ = row;
+  state_ = dsBrowse;  // the handler sees a browsing dataset, not the pending edit
+  CalculateFields();
+  reader();
+}
+
 TBookmark TDataSet::GetBookmark() const {
   int64_t id = CurrentRowId();
   if (id < 0) return TBookmark{};

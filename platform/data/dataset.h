@@ -181,6 +181,13 @@ class TDataSet {
   int RecNo() const;
   void SetRecNo(int recNo);
 
+  // Reads a visible record without making it current, as a grid drawing its rows does: while
+  // `reader` runs, every field reads record `recNo` (1-based) and its calculated fields, which
+  // are computed for it first (OnCalcFields runs). No scroll events, no data-source
+  // notifications, and the current record (with any pending edit) is as it was afterwards.
+  // EDatabaseError when recNo is outside 1 .. RecordCount().
+  void ReadRecord(int recNo, const std::function<void()>& reader);
+
   TBookmark GetBookmark() const;
   // EDatabaseError "Record not found" for a bookmark that is no longer valid.
   void GotoBookmark(const TBookmark& bookmark);
@@ -370,7 +377,7 @@ class TDataSet {
   bool modified_ = false;
   std::vector<Variant> calc_values_;
   bool calculating_ = false;
-  const std::vector<Variant>* filter_row_ = nullptr;  // the row OnFilterRecord looks at
+  const std::vector<Variant>* filter_row_ = nullptr;  // the row OnFilterRecord or ReadRecord reads
 
   std::string filter_text_;
   bool filtered_ = false;

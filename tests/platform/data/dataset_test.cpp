@@ -442,6 +442,37 @@ TEST_F(DataSetTest, CalculatedAndLookupFieldsFollowTheCurrentRecord) {
   EXPECT_EQ(ds.State(), dsBrowse);
 }
 
+// A grid reads the rows it shows without moving the cursor or running scroll events.
+TEST_F(DataSetTest, ReadRecordShowsAnotherRowWithoutMoving) {
+  ds.OnCalcFields = [](TDataSet& d) {
+    d.FieldByName("DtfNomEmpl").SetAsString("E" + d.FieldByName("cod_empl").AsString());
+  };
+  ds.Open();
+  int scrolls = 0, told = 0;
+  ds.AfterScroll = [&](TDataSet&) { ++scrolls; };
+  TDataSource src;
+  src.SetDataSet(&ds);
+  src.OnDataChange = [&](TDataSource&, TField*) { ++told; };
+  ds.Edit();
+  ds.FieldByName("obs_erva").SetAsString("pending");
+  told = 0;
+  std::vector<std::string> shown;
+  for (int r = 1; r <= ds.RecordCount(); ++r)
+    ds.ReadRecord(r, [&] {
+      shown.push_back(ds.FieldByName("obs_erva").AsString() + "/" +
+                      ds.FieldByName("DtfNomEmpl").AsString());
+      EXPECT_THROW(ds.FieldByName("obs_erva").SetAsString("no"), EDatabaseError);
+    });
+  EXPECT_EQ(shown, (std::vector<std::string>{"pending/E100", "/E200", "third/E100", "other/E300"}));
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_EQ(ds.FieldByName("obs_erva").AsString(), "pending");
+  EXPECT_EQ(ds.FieldByName("DtfNomEmpl").AsString(), "E100");
+  EXPECT_THROW(ds.ReadRecord(5, [] {}), EDatabaseError);
+}
+
 TEST_F(DataSetTest, DataSourcesHearStateAndDataChanges) {
   TDataSource src;
   std::vector<std::string> log;
