@@ -24,28 +24,54 @@ void TScreen::SetCursor(TCursor cursor) {
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
-UiHost& TApplication::Host() { return host_ ? *host_ : headless_; }
+UiHost& TApplication::Host() {
+  return host_ ? *host_ : headless_;
+}
 
-void TApplication::SetHost(UiHost* host) { host_ = host; }
+void TApplication::SetHost(UiHost* host) {
+  host_ = host;
+}
 
 int TApplication::MessageBox(std::string_view text, std::string_view caption, int flags) {
   TMessageRequest r;
   r.Text = std::string(text);
   r.Caption = std::string(caption);
   switch (flags & 0xF) {
-    case MB_OKCANCEL: r.Buttons = {mbOK, mbCancel}; break;
-    case MB_ABORTRETRYIGNORE: r.Buttons = {mbAbort, mbRetry, mbIgnore}; break;
-    case MB_YESNOCANCEL: r.Buttons = {mbYes, mbNo, mbCancel}; break;
-    case MB_YESNO: r.Buttons = {mbYes, mbNo}; break;
-    case MB_RETRYCANCEL: r.Buttons = {mbRetry, mbCancel}; break;
-    default: r.Buttons = {mbOK}; break;
+    case MB_OKCANCEL:
+      r.Buttons = {mbOK, mbCancel};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      r.Buttons = {mbAbort, mbRetry, mbIgnore};
+      break;
+    case MB_YESNOCANCEL:
+      r.Buttons = {mbYes, mbNo, mbCancel};
+      break;
+    case MB_YESNO:
+      r.Buttons = {mbYes, mbNo};
+      break;
+    case MB_RETRYCANCEL:
+      r.Buttons = {mbRetry, mbCancel};
+      break;
+    default:
+      r.Buttons = {mbOK};
+      break;
   }
   switch (flags & 0xF0) {
-    case MB_ICONERROR: r.Kind = TMsgDlgType::mtError; break;
-    case MB_ICONQUESTION: r.Kind = TMsgDlgType::mtConfirmation; break;
-    case MB_ICONWARNING: r.Kind = TMsgDlgType::mtWarning; break;
-    case MB_ICONINFORMATION: r.Kind = TMsgDlgType::mtInformation; break;
-    default: r.Kind = TMsgDlgType::mtCustom; break;
+    case MB_ICONERROR:
+      r.Kind = TMsgDlgType::mtError;
+      break;
+    case MB_ICONQUESTION:
+      r.Kind = TMsgDlgType::mtConfirmation;
+      break;
+    case MB_ICONWARNING:
+      r.Kind = TMsgDlgType::mtWarning;
+      break;
+    case MB_ICONINFORMATION:
+      r.Kind = TMsgDlgType::mtInformation;
+      break;
+    default:
+      r.Kind = TMsgDlgType::mtCustom;
+      break;
   }
   size_t def = size_t((flags >> 8) & 0xF);
   r.DefaultButton = r.Buttons[def < r.Buttons.size() ? def : 0];

@@ -8,17 +8,19 @@ namespace zn {
 
 bool IsValidIdent(std::string_view name) {
   if (name.empty()) return false;
-  auto letter = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  };
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
   if (!letter(name[0])) return false;
   return std::all_of(name.begin() + 1, name.end(),
                      [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
-TComponent::~TComponent() { DestroyComponents(); }
+TComponent::~TComponent() {
+  DestroyComponents();
+}
 
-void TComponent::RaiseInvalidCast() { throw EComponentError("Invalid class typecast"); }
+void TComponent::RaiseInvalidCast() {
+  throw EComponentError("Invalid class typecast");
+}
 
 void TComponent::SetName(std::string_view name) {
   if (name == name_) return;

@@ -12,13 +12,20 @@ int32_t ColorToRGB(TColor color) {
   if (color == clNone || color == clDefault || color == clLeaveAsIs) return -1;
   if ((uint32_t(color) & 0xFF000000u) == 0xFF000000u) {
     switch (uint32_t(color) & 0xFFu) {
-      case 5: return 0xFFFFFF;   // window
-      case 8: return 0x000000;   // window text
-      case 15: return 0xF0F0F0;  // button face
-      case 17: return 0x6D6D6D;  // grey text
-      case 18: return 0x000000;  // button text
-      case 24: return 0xFFFFE1;  // tooltip background
-      default: return 0xC0C0C0;
+      case 5:
+        return 0xFFFFFF;  // window
+      case 8:
+        return 0x000000;  // window text
+      case 15:
+        return 0xF0F0F0;  // button face
+      case 17:
+        return 0x6D6D6D;  // grey text
+      case 18:
+        return 0x000000;  // button text
+      case 24:
+        return 0xFFFFE1;  // tooltip background
+      default:
+        return 0xC0C0C0;
     }
   }
   uint32_t bgr = uint32_t(color) & 0xFFFFFFu;
@@ -170,8 +177,8 @@ void TControl::SetFontBold(bool bold) {
 }
 
 namespace {
-const char* const kControlProps[] = {"Name", "Tag",  "Visible", "Enabled", "Caption", "Text",
-                                     "Left", "Top",  "Width",   "Height",  "Hint"};
+const char* const kControlProps[] = {"Name", "Tag", "Visible", "Enabled", "Caption", "Text",
+                                     "Left", "Top", "Width",   "Height",  "Hint"};
 }
 
 bool TControl::HasProperty(std::string_view name) const {
@@ -197,18 +204,30 @@ Variant TControl::GetProperty(std::string_view name) const {
 }
 
 bool TControl::SetProperty(std::string_view name, const Variant& value) {
-  if (SameText(name, "Name")) SetName(value.AsString());
-  else if (SameText(name, "Tag")) SetTag(value.AsInteger());
-  else if (SameText(name, "Visible")) SetVisible(value.AsBoolean());
-  else if (SameText(name, "Enabled")) SetEnabled(value.AsBoolean());
-  else if (SameText(name, "Color") && HasColor()) SetColor(value.AsInteger());
-  else if (SameText(name, "Caption") || SameText(name, "Text")) SetText(value.AsString());
-  else if (SameText(name, "Left")) SetLeft(value.AsInteger());
-  else if (SameText(name, "Top")) SetTop(value.AsInteger());
-  else if (SameText(name, "Width")) SetWidth(value.AsInteger());
-  else if (SameText(name, "Height")) SetHeight(value.AsInteger());
-  else if (SameText(name, "Hint")) SetHint(value.AsString());
-  else return false;
+  if (SameText(name, "Name"))
+    SetName(value.AsString());
+  else if (SameText(name, "Tag"))
+    SetTag(value.AsInteger());
+  else if (SameText(name, "Visible"))
+    SetVisible(value.AsBoolean());
+  else if (SameText(name, "Enabled"))
+    SetEnabled(value.AsBoolean());
+  else if (SameText(name, "Color") && HasColor())
+    SetColor(value.AsInteger());
+  else if (SameText(name, "Caption") || SameText(name, "Text"))
+    SetText(value.AsString());
+  else if (SameText(name, "Left"))
+    SetLeft(value.AsInteger());
+  else if (SameText(name, "Top"))
+    SetTop(value.AsInteger());
+  else if (SameText(name, "Width"))
+    SetWidth(value.AsInteger());
+  else if (SameText(name, "Height"))
+    SetHeight(value.AsInteger());
+  else if (SameText(name, "Hint"))
+    SetHint(value.AsString());
+  else
+    return false;
   return true;
 }
 
@@ -307,9 +326,12 @@ Variant TWinControl::GetProperty(std::string_view name) const {
 }
 
 bool TWinControl::SetProperty(std::string_view name, const Variant& value) {
-  if (SameText(name, "TabStop")) SetTabStop(value.AsBoolean());
-  else if (SameText(name, "TabOrder")) SetTabOrder(value.AsInteger());
-  else return TControl::SetProperty(name, value);
+  if (SameText(name, "TabStop"))
+    SetTabStop(value.AsBoolean());
+  else if (SameText(name, "TabOrder"))
+    SetTabOrder(value.AsInteger());
+  else
+    return TControl::SetProperty(name, value);
   return true;
 }
 

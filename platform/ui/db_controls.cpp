@@ -56,7 +56,9 @@ void TFieldDataLink::DataChanged(TField* field) {
   if (OnDataChange) OnDataChange();
 }
 
-void TFieldDataLink::UpdateData() { UpdateRecord(); }
+void TFieldDataLink::UpdateData() {
+  UpdateRecord();
+}
 
 namespace {
 // "S;Si" matches "s" and "SI"; the first alternative is the one written.
@@ -102,10 +104,13 @@ void TDBControlLink::SetDataField(std::string_view name) {
 // ---- TDBEdit ------------------------------------------------------------------------------
 
 TDBEdit::TDBEdit() {
-  InitLink(this, [this] { LoadFromField(); }, [this] { WriteToField(); });
+  InitLink(
+      this, [this] { LoadFromField(); }, [this] { WriteToField(); });
 }
 
-bool TDBEdit::ReadOnly() const { return TCustomEdit::ReadOnly() || !link_.CanModify(); }
+bool TDBEdit::ReadOnly() const {
+  return TCustomEdit::ReadOnly() || !link_.CanModify();
+}
 
 void TDBEdit::LoadFromField() {
   TField* f = link_.Field();
@@ -115,7 +120,9 @@ void TDBEdit::LoadFromField() {
   SetText(text);
 }
 
-void TDBEdit::WriteToField() { link_.Field()->SetText(Text()); }
+void TDBEdit::WriteToField() {
+  link_.Field()->SetText(Text());
+}
 
 bool TDBEdit::UserEdit(std::string_view text) {
   if (!Showing() || !EnabledInChain() || TCustomEdit::ReadOnly()) return false;
@@ -143,10 +150,13 @@ void TDBEdit::DoExit() {
 // ---- TDBCheckBox --------------------------------------------------------------------------
 
 TDBCheckBox::TDBCheckBox() {
-  InitLink(this, [this] { LoadFromField(); }, [this] { WriteToField(); });
+  InitLink(
+      this, [this] { LoadFromField(); }, [this] { WriteToField(); });
 }
 
-bool TDBCheckBox::ReadOnly() const { return !link_.CanModify(); }
+bool TDBCheckBox::ReadOnly() const {
+  return !link_.CanModify();
+}
 
 TCheckBoxState TDBCheckBox::FieldState() const {
   TField* f = link_.Field();
@@ -168,9 +178,12 @@ void TDBCheckBox::LoadFromField() {
 void TDBCheckBox::WriteToField() {
   TField* f = link_.Field();
   if (!f) return;
-  if (State() == TCheckBoxState::cbGrayed) f->Clear();
-  else if (f->DataType() == TFieldType::ftBoolean) f->SetAsBoolean(Checked());
-  else f->SetAsString(FirstValue(Checked() ? ValueChecked : ValueUnchecked));
+  if (State() == TCheckBoxState::cbGrayed)
+    f->Clear();
+  else if (f->DataType() == TFieldType::ftBoolean)
+    f->SetAsBoolean(Checked());
+  else
+    f->SetAsString(FirstValue(Checked() ? ValueChecked : ValueUnchecked));
 }
 
 void TDBCheckBox::Toggle() {
@@ -187,10 +200,13 @@ void TDBCheckBox::DoExit() {
 // ---- TDBRadioGroup ------------------------------------------------------------------------
 
 TDBRadioGroup::TDBRadioGroup() {
-  InitLink(this, [this] { LoadFromField(); }, [this] { link_.Field()->SetText(value_); });
+  InitLink(
+      this, [this] { LoadFromField(); }, [this] { link_.Field()->SetText(value_); });
 }
 
-bool TDBRadioGroup::ReadOnly() const { return !link_.CanModify(); }
+bool TDBRadioGroup::ReadOnly() const {
+  return !link_.CanModify();
+}
 
 std::string TDBRadioGroup::ButtonValue(int index) const {
   if (index < values_.Count() && !values_[index].empty()) return values_[index];
@@ -245,10 +261,13 @@ void TDBRadioGroup::DoExit() {
 // ---- TDBComboBox --------------------------------------------------------------------------
 
 TDBComboBox::TDBComboBox() {
-  InitLink(this, [this] { LoadFromField(); }, [this] { link_.Field()->SetText(ValueToStore()); });
+  InitLink(
+      this, [this] { LoadFromField(); }, [this] { link_.Field()->SetText(ValueToStore()); });
 }
 
-bool TDBComboBox::ReadOnly() const { return TComboBox::ReadOnly() || !link_.CanModify(); }
+bool TDBComboBox::ReadOnly() const {
+  return TComboBox::ReadOnly() || !link_.CanModify();
+}
 
 void TDBComboBox::LoadFromField() {
   TField* f = link_.Field();
@@ -261,8 +280,10 @@ bool TDBComboBox::UserSelect(int index) {
   SetItemIndex(index);
   Click();
   link_.Modified();
-  if (OnSelect) OnSelect(this);
-  else Change();
+  if (OnSelect)
+    OnSelect(this);
+  else
+    Change();
   return true;
 }
 

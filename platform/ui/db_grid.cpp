@@ -42,7 +42,9 @@ TField* TColumn::Field() const {
   return ds->FindField(field_name_);
 }
 
-TColor TColumn::Color() const { return color_assigned_ ? color_ : grid_->Color(); }
+TColor TColumn::Color() const {
+  return color_assigned_ ? color_ : grid_->Color();
+}
 
 void TColumn::SetColor(TColor color) {
   if (color == clLeaveAsIs || (color_assigned_ && color == color_)) return;
@@ -81,7 +83,9 @@ bool TColumn::CanEdit() const {
   return f && f->FieldKind() == fkData && !f->ReadOnly() && f->DataSet()->CanModify();
 }
 
-void TColumn::Changed(const char* property) { grid_->ColumnChanged(this, property); }
+void TColumn::Changed(const char* property) {
+  grid_->ColumnChanged(this, property);
+}
 
 // ---- TDBGridColumns -----------------------------------------------------------------------
 
@@ -110,9 +114,13 @@ void TDBGridColumns::Clear() {
 
 // ---- TDBGrid ------------------------------------------------------------------------------
 
-TDBGrid::TDBGrid() { InitColor(clWindow); }
+TDBGrid::TDBGrid() {
+  InitColor(clWindow);
+}
 
-TDBGrid::~TDBGrid() { link_.SetDataSource(nullptr); }
+TDBGrid::~TDBGrid() {
+  link_.SetDataSource(nullptr);
+}
 
 void TDBGrid::SetDataSource(TDataSource* ds) {
   CancelEdit();
@@ -129,9 +137,12 @@ void TDBGrid::SetReadOnly(bool value) {
 void TDBGrid::ColumnsChanged() {
   int count = columns_.Count();
   int index = selected_index_;
-  if (count == 0) index = -1;
-  else if (index < 0) index = 0;
-  else if (index >= count) index = count - 1;
+  if (count == 0)
+    index = -1;
+  else if (index < 0)
+    index = 0;
+  else if (index >= count)
+    index = count - 1;
   if (index != selected_index_) {
     editor_modified_ = false;
     editor_text_.clear();
@@ -250,6 +261,8 @@ void TDBGrid::TGridDataLink::DataChanged(TField* field) {
   grid_->Changed("Data");
 }
 
-void TDBGrid::TGridDataLink::UpdateData() { grid_->CommitEdit(); }
+void TDBGrid::TGridDataLink::UpdateData() {
+  grid_->CommitEdit();
+}
 
 }  // namespace zn

@@ -204,9 +204,7 @@ void TForm::FocusControl(TWinControl* control) {
 
 void TForm::DefocusControl(TControl* control) {
   auto* w = dynamic_cast<TWinControl*>(control);
-  auto inside = [&](TWinControl* c) {
-    return c && (c == control || (w && w->ContainsControl(c)));
-  };
+  auto inside = [&](TWinControl* c) { return c && (c == control || (w && w->ContainsControl(c))); };
   bool changed = false;
   if (inside(focused_)) {
     focused_ = nullptr;
@@ -257,8 +255,7 @@ bool TForm::UserKeyPress(char key) {
   CollectTabOrder(this, order);
   for (TWinControl* w : order) {
     auto* b = dynamic_cast<TButton*>(w);
-    if (b && ((key == '\r' && b->Default) || (key == 27 && b->Cancel)))
-      return UserClick(b);
+    if (b && ((key == '\r' && b->Default) || (key == 27 && b->Cancel))) return UserClick(b);
   }
   return false;
 }

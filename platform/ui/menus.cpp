@@ -89,7 +89,9 @@ void TMenuItem::Changed(const char* property) {
     }
 }
 
-TMenu::TMenu() : root_(std::make_unique<TMenuItem>()) { root_->menu_ = this; }
+TMenu::TMenu() : root_(std::make_unique<TMenuItem>()) {
+  root_->menu_ = this;
+}
 
 void TPopupMenu::Popup(int x, int y) {
   PopupX = x;

@@ -15,7 +15,9 @@ TTabSheet::~TTabSheet() {
   if (TPageControl* pc = PageControl(); pc && pc->active_ == this) pc->active_ = nullptr;
 }
 
-TPageControl* TTabSheet::PageControl() const { return dynamic_cast<TPageControl*>(Parent()); }
+TPageControl* TTabSheet::PageControl() const {
+  return dynamic_cast<TPageControl*>(Parent());
+}
 
 void TTabSheet::SetPageControl(TPageControl* pageControl) {
   TPageControl* old = PageControl();
@@ -45,7 +47,9 @@ std::vector<TTabSheet*> TPageControl::Sheets() const {
   return out;
 }
 
-int TPageControl::PageCount() const { return int(Sheets().size()); }
+int TPageControl::PageCount() const {
+  return int(Sheets().size());
+}
 
 TTabSheet* TPageControl::Pages(int index) const {
   auto sheets = Sheets();
@@ -55,7 +59,8 @@ TTabSheet* TPageControl::Pages(int index) const {
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {
-  if (page && page->Parent() != this) throw EInvalidOperation("Page does not belong to the control");
+  if (page && page->Parent() != this)
+    throw EInvalidOperation("Page does not belong to the control");
   if (page == active_) return;
   TTabSheet* old = active_;
   active_ = page;
@@ -64,7 +69,9 @@ void TPageControl::SetActivePage(TTabSheet* page) {
   Changed("ActivePage");
 }
 
-int TPageControl::ActivePageIndex() const { return active_ ? active_->PageIndex() : -1; }
+int TPageControl::ActivePageIndex() const {
+  return active_ ? active_->PageIndex() : -1;
+}
 
 void TPageControl::SetActivePageIndex(int index) {
   auto sheets = Sheets();

@@ -28,7 +28,9 @@ void TScriptedUiHost::AnswerFile(std::optional<std::string> path) {
   files_.push_back(std::move(path));
 }
 
-void TScriptedUiHost::AnswerDate(std::optional<TDateTime> date) { dates_.push_back(date); }
+void TScriptedUiHost::AnswerDate(std::optional<TDateTime> date) {
+  dates_.push_back(date);
+}
 
 std::vector<std::string> TScriptedUiHost::MessageTexts() const {
   std::vector<std::string> out;

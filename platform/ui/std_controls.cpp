@@ -24,8 +24,10 @@ void TCustomEdit::SetReadOnly(bool value) {
 
 std::string TCustomEdit::Normalized(std::string_view text) const {
   std::string s(text);
-  if (CharCase == TEditCharCase::ecUpperCase) s = AnsiUpperCase(s);
-  else if (CharCase == TEditCharCase::ecLowerCase) s = AnsiLowerCase(s);
+  if (CharCase == TEditCharCase::ecUpperCase)
+    s = AnsiUpperCase(s);
+  else if (CharCase == TEditCharCase::ecLowerCase)
+    s = AnsiLowerCase(s);
   if (MaxLength > 0 && s.size() > size_t(MaxLength)) {
     size_t n = size_t(MaxLength);
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;  // whole characters
@@ -34,7 +36,9 @@ std::string TCustomEdit::Normalized(std::string_view text) const {
   return s;
 }
 
-bool TCustomEdit::UserMayEdit() const { return Showing() && EnabledInChain() && !ReadOnly(); }
+bool TCustomEdit::UserMayEdit() const {
+  return Showing() && EnabledInChain() && !ReadOnly();
+}
 
 bool TCustomEdit::UserEdit(std::string_view text) {
   if (!UserMayEdit()) return false;
@@ -85,8 +89,12 @@ void TCheckBox::Toggle() {
     case TCheckBoxState::cbUnchecked:
       SetState(AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked);
       break;
-    case TCheckBoxState::cbChecked: SetState(TCheckBoxState::cbUnchecked); break;
-    case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbChecked); break;
+    case TCheckBoxState::cbChecked:
+      SetState(TCheckBoxState::cbUnchecked);
+      break;
+    case TCheckBoxState::cbGrayed:
+      SetState(TCheckBoxState::cbChecked);
+      break;
   }
 }
 
@@ -101,9 +109,12 @@ Variant TCheckBox::GetProperty(std::string_view name) const {
 }
 
 bool TCheckBox::SetProperty(std::string_view name, const Variant& value) {
-  if (SameText(name, "Checked")) SetChecked(value.AsBoolean());
-  else if (SameText(name, "State")) SetState(TCheckBoxState(value.AsInteger()));
-  else return TWinControl::SetProperty(name, value);
+  if (SameText(name, "Checked"))
+    SetChecked(value.AsBoolean());
+  else if (SameText(name, "State"))
+    SetState(TCheckBoxState(value.AsInteger()));
+  else
+    return TWinControl::SetProperty(name, value);
   return true;
 }
 
@@ -147,14 +158,18 @@ void TComboBox::Change() {
   if (OnChange) OnChange(this);
 }
 
-bool TComboBox::UserMayChoose() const { return Showing() && EnabledInChain() && !ReadOnly(); }
+bool TComboBox::UserMayChoose() const {
+  return Showing() && EnabledInChain() && !ReadOnly();
+}
 
 bool TComboBox::UserSelect(int index) {
   if (!UserMayChoose() || index < 0 || index >= items_.Count()) return false;
   SetItemIndex(index);
   Click();
-  if (OnSelect) OnSelect(this);
-  else Change();
+  if (OnSelect)
+    OnSelect(this);
+  else
+    Change();
   return true;
 }
 
@@ -181,9 +196,12 @@ Variant TComboBox::GetProperty(std::string_view name) const {
 }
 
 bool TComboBox::SetProperty(std::string_view name, const Variant& value) {
-  if (SameText(name, "ItemIndex")) SetItemIndex(value.AsInteger());
-  else if (SameText(name, "Items")) items_.SetText(value.AsString());
-  else return TWinControl::SetProperty(name, value);
+  if (SameText(name, "ItemIndex"))
+    SetItemIndex(value.AsInteger());
+  else if (SameText(name, "Items"))
+    items_.SetText(value.AsString());
+  else
+    return TWinControl::SetProperty(name, value);
   return true;
 }
 
@@ -237,10 +255,14 @@ Variant TRadioGroup::GetProperty(std::string_view name) const {
 }
 
 bool TRadioGroup::SetProperty(std::string_view name, const Variant& value) {
-  if (SameText(name, "ItemIndex")) SetItemIndex(value.AsInteger());
-  else if (SameText(name, "Items")) items_.SetText(value.AsString());
-  else if (SameText(name, "Columns")) SetColumns(value.AsInteger());
-  else return TGroupBox::SetProperty(name, value);
+  if (SameText(name, "ItemIndex"))
+    SetItemIndex(value.AsInteger());
+  else if (SameText(name, "Items"))
+    items_.SetText(value.AsString());
+  else if (SameText(name, "Columns"))
+    SetColumns(value.AsInteger());
+  else
+    return TGroupBox::SetProperty(name, value);
   return true;
 }
 
@@ -254,17 +276,34 @@ void TButton::Click() {
 void TBitBtn::SetKind(TBitBtnKind kind) {
   kind_ = kind;
   switch (kind) {
-    case TBitBtnKind::bkOK: ModalResult = mrOk; break;
-    case TBitBtnKind::bkCancel: ModalResult = mrCancel; break;
-    case TBitBtnKind::bkYes: ModalResult = mrYes; break;
-    case TBitBtnKind::bkNo: ModalResult = mrNo; break;
-    case TBitBtnKind::bkAbort: ModalResult = mrAbort; break;
-    case TBitBtnKind::bkRetry: ModalResult = mrRetry; break;
-    case TBitBtnKind::bkIgnore: ModalResult = mrIgnore; break;
-    case TBitBtnKind::bkAll: ModalResult = mrAll; break;
+    case TBitBtnKind::bkOK:
+      ModalResult = mrOk;
+      break;
+    case TBitBtnKind::bkCancel:
+      ModalResult = mrCancel;
+      break;
+    case TBitBtnKind::bkYes:
+      ModalResult = mrYes;
+      break;
+    case TBitBtnKind::bkNo:
+      ModalResult = mrNo;
+      break;
+    case TBitBtnKind::bkAbort:
+      ModalResult = mrAbort;
+      break;
+    case TBitBtnKind::bkRetry:
+      ModalResult = mrRetry;
+      break;
+    case TBitBtnKind::bkIgnore:
+      ModalResult = mrIgnore;
+      break;
+    case TBitBtnKind::bkAll:
+      ModalResult = mrAll;
+      break;
     case TBitBtnKind::bkCustom:
     case TBitBtnKind::bkHelp:
-    case TBitBtnKind::bkClose: break;
+    case TBitBtnKind::bkClose:
+      break;
   }
 }
 

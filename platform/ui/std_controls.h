@@ -163,7 +163,10 @@ class TComboBox : public TWinControl {
 
 class TGroupBox : public TWinControl {
  public:
-  TGroupBox() { InitColor(clBtnFace); SetTabStop(false); }
+  TGroupBox() {
+    InitColor(clBtnFace);
+    SetTabStop(false);
+  }
   const char* ClassName() const override { return "TGroupBox"; }
 };
 
@@ -202,7 +205,10 @@ enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
 class TPanel : public TWinControl {
  public:
-  TPanel() { InitColor(clBtnFace); SetTabStop(false); }
+  TPanel() {
+    InitColor(clBtnFace);
+    SetTabStop(false);
+  }
   const char* ClassName() const override { return "TPanel"; }
   TBevelCut BevelOuter = TBevelCut::bvRaised;
   TBevelCut BevelInner = TBevelCut::bvNone;
@@ -211,7 +217,10 @@ class TPanel : public TWinControl {
 
 class TScrollBox : public TWinControl {
  public:
-  TScrollBox() { InitColor(clBtnFace); SetTabStop(false); }
+  TScrollBox() {
+    InitColor(clBtnFace);
+    SetTabStop(false);
+  }
   const char* ClassName() const override { return "TScrollBox"; }
 };
 
@@ -227,8 +236,19 @@ class TButton : public TWinControl {
   bool FocusOnClick() const override { return true; }
 };
 
-enum class TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort,
-                         bkRetry, bkIgnore, bkAll };
+enum class TBitBtnKind {
+  bkCustom,
+  bkOK,
+  bkCancel,
+  bkHelp,
+  bkYes,
+  bkNo,
+  bkClose,
+  bkAbort,
+  bkRetry,
+  bkIgnore,
+  bkAll
+};
 
 class TBitBtn : public TButton {
  public:

@@ -90,7 +90,7 @@ TEST_F(AppTest, TheNestedLoopRunsOtherEventsAndTheOuterQueueGoesOnAfterIt) {
   });
   Application().Run();
   EXPECT_EQ(log, (std::vector<std::string>{"command starts", "event inside the dialog",
-                                            "command ends with 6", "next event"}));
+                                           "command ends with 6", "next event"}));
 }
 
 TEST_F(AppTest, EventErrorsAreShownExceptAbortAndTheLoopGoesOn) {
@@ -113,9 +113,7 @@ TEST_F(AppTest, EventErrorsAreShownExceptAbortAndTheLoopGoesOn) {
 
 TEST_F(AppTest, OnExceptionReplacesTheErrorBox) {
   std::vector<std::string> seen;
-  Application().OnException = [&](TComponent*, const Exception& e) {
-    seen.push_back(e.Message());
-  };
+  Application().OnException = [&](TComponent*, const Exception& e) { seen.push_back(e.Message()); };
   Application().HandleException(std::make_exception_ptr(Exception("uno")));
   Application().HandleException(std::make_exception_ptr(EAbort()));
   Application().OnException = nullptr;
@@ -151,8 +149,7 @@ TEST_F(AppTest, ScriptedHostAnswersQuestionsInOrderAndFailsOnUnexpectedOnes) {
                EUnexpectedUi);
   // And an answer that is not one of the buttons.
   ui.AnswerQuestion(mrCancel);
-  EXPECT_THROW(MessageDlg("¿Seguro?", TMsgDlgType::mtConfirmation, {mbYes, mbNo}),
-               EUnexpectedUi);
+  EXPECT_THROW(MessageDlg("¿Seguro?", TMsgDlgType::mtConfirmation, {mbYes, mbNo}), EUnexpectedUi);
   EXPECT_EQ(ui.Failures().size(), 3u);
 
   std::vector<std::string> texts = ui.MessageTexts();
@@ -175,10 +172,14 @@ TEST_F(AppTest, MessageBoxFlagsGiveButtonsKindAndDefault) {
       {MB_OK, {mbOK}, TMsgDlgType::mtCustom, mbOK},
       {MB_OK | MB_ICONWARNING, {mbOK}, TMsgDlgType::mtWarning, mbOK},
       {MB_OKCANCEL | MB_ICONERROR, {mbOK, mbCancel}, TMsgDlgType::mtError, mbOK},
-      {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {mbYes, mbNo}, TMsgDlgType::mtConfirmation,
+      {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+       {mbYes, mbNo},
+       TMsgDlgType::mtConfirmation,
        mbNo},
-      {MB_YESNOCANCEL | MB_ICONINFORMATION, {mbYes, mbNo, mbCancel},
-       TMsgDlgType::mtInformation, mbYes},
+      {MB_YESNOCANCEL | MB_ICONINFORMATION,
+       {mbYes, mbNo, mbCancel},
+       TMsgDlgType::mtInformation,
+       mbYes},
   };
   class Capture : public TScriptedUiHost {
    public:

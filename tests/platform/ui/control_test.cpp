@@ -109,7 +109,7 @@ TEST_F(FocusForm, AnExitThatRaisesKeepsTheFocusAndTheErrorReachesTheMover) {
   log.clear();
   EXPECT_THROW(c->SetFocus(), Exception);
   EXPECT_EQ(form.FocusedControl(), a);
-  EXPECT_TRUE(log.empty());  // nothing entered
+  EXPECT_TRUE(log.empty());                 // nothing entered
   EXPECT_THROW(UserClick(btn), Exception);  // a click on the button cannot take the focus either
   EXPECT_EQ(form.FocusedControl(), a);
 }
@@ -211,7 +211,7 @@ TEST(Observer, HearsEachRealChangeOnceAndNothingWithoutChange) {
   edt->SetFontBold(true);
   EXPECT_EQ(edt->Color(), clBtnFace);
   EXPECT_EQ(obs.log, (std::vector<std::string>{"Edt.Enabled", "Edt.Color", "Edt.Text",
-                                                "Gbx.Caption", "Edt.Left", "Edt.Font"}));
+                                               "Gbx.Caption", "Edt.Left", "Edt.Font"}));
   obs.log.clear();
   TEdit outside;  // not on the form: nobody hears it
   outside.SetText("x");

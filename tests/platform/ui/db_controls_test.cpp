@@ -50,7 +50,8 @@ class DataForm : public ::testing::Test {
     chk = NewComponent<TDBCheckBox>(&form, "DBChckBxind_prga");
     rgp = NewComponent<TDBRadioGroup>(&form, "DbRgpTiplicp");
     grid = NewComponent<TDBGrid>(&form, "DBGFrm");
-    for (TControl* c : std::vector<TControl*>{edtConc, edtDias, chk, rgp, grid}) c->SetParent(&form);
+    for (TControl* c : std::vector<TControl*>{edtConc, edtDias, chk, rgp, grid})
+      c->SetParent(&form);
     edtConc->SetDataSource(&src);
     edtConc->SetDataField("cod_conc");
     edtDias->SetDataSource(&src);
@@ -341,7 +342,7 @@ TEST_F(DataForm, TheObserverHearsDataAndColumnChanges) {
   ds.Next();
   form.SetObserver(nullptr);
   EXPECT_EQ(obs.log, (std::vector<std::string>{"ind_prga.ReadOnly", "grid.Columns",
-                                                "DBEcod_conc.Text", "DBGFrm.Data"}));
+                                               "DBEcod_conc.Text", "DBGFrm.Data"}));
 }
 
 }  // namespace
