@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <set>
 #include <string>
 
 #include "appserver/embedded_server.h"
+#include "appserver/providers.h"
+#include "appserver/schema.h"
 #include "platform/data/connection.h"
 #include "platform/ui/application.h"
 #include "records/dtm_nm_incap_datasets.h"
+#include "rtl/regex.h"
 #include "rtl/sys_utils.h"
 #include "tests/records/records_test_db.h"
 #ifdef ZN_HAVE_LIST_QUERY
@@ -115,6 +119,25 @@ TEST(DtmNmIncapComponents, ProviderNames) {
     EXPECT_EQ(ds->ProviderName(), "DtsP" + ds->Name().substr(3)) << ds->Name();
   }
   EXPECT_EQ(DefaultProviderName("Temporal"), "DtsPTemporal");
+}
+
+// Datasets whose statement the server's provider holds declare the parameters that provider
+// binds, in its order.
+TEST(DtmNmIncapComponents, ServerHeldStatementsTakeTheDeclaredParameters) {
+  TDtmNmIncap dtm;
+  int checked = 0;
+  for (const TDtmDataSetDef& def : DtmNmIncapDataSetDefs()) {
+    const appserver::TProviderDef* provider = appserver::FindServerProvider(ProviderNameOf(def));
+    if (!provider) continue;
+    SCOPED_TRACE(def.Name);
+    EXPECT_EQ(def.Sql, nullptr) << "the provider ignores the client's statement";
+    const TClientDataSet& ds = *dtm.FindDataSet(def.Name);
+    ASSERT_EQ(ds.Params().Count(), int(provider->Params.size()));
+    for (int i = 0; i < ds.Params().Count(); ++i)
+      EXPECT_TRUE(SameText(ds.Params()[i].Name(), provider->Params[size_t(i)])) << i;
+    ++checked;
+  }
+  EXPECT_GE(checked, 19);
 }
 
 // ---- The incapacity record -------------------------------------------------------------------
@@ -404,6 +427,43 @@ TEST_P(DtmNmIncapDbTest, ListQueryReturnsTheDemoRowsAndDropsOrphans) {
   }
 }
 #endif
+
+// Every streamed SELECT runs on the schema as it stands, with a value of its type for each
+// parameter. Statements that name a table the schema does not hold yet are listed, not run.
+TEST_P(DtmNmIncapDbTest, StreamedSelectsRunOnTheSchema) {
+  auto dtm = Module();
+  TRegEx tables("\\b(?:from|join)\\s+(\\w+)", roIgnoreCase);
+  std::vector<std::string> waiting;
+  int opened = 0;
+  for (TClientDataSet* ds : dtm->DataSets()) {
+    const std::string sql = Trim(ds->CommandText());
+    if (!StartsText("select", sql) || ds == dtm->QryVista) continue;  // QryVista: Oracle only
+    SCOPED_TRACE(ds->Name());
+    bool known = true;
+    for (const TMatch& m : tables.Matches(sql))
+      if (!appserver::FindTable(m.Groups[1].Value)) known = false;
+    if (!known) {
+      waiting.push_back(ds->Name());
+      continue;
+    }
+    for (int i = 0; i < ds->Params().Count(); ++i) {
+      TParam& p = ds->Params()[i];
+      switch (p.DataType()) {
+        case TFieldType::ftString: p.SetAsString("C-1001"); break;
+        case TFieldType::ftDateTime: p.SetAsDateTime(EncodeDate(2025, 1, 1)); break;
+        case TFieldType::ftFloat: p.SetAsFloat(1001); break;
+        default: p.SetAsInteger(1); break;
+      }
+    }
+    EXPECT_NO_THROW(ds->Open());
+    ds->Close();
+    ++opened;
+  }
+  EXPECT_GE(opened, 40);
+  std::string list;
+  for (const std::string& n : waiting) list += " " + n;
+  std::cout << "statements on tables the schema does not hold yet:" << list << "\n";
+}
 
 TEST_P(DtmNmIncapDbTest, GeneralParametersPreferTheMostSpecificRow) {
   AddCompany(901, 1);                // a second company of country 1
