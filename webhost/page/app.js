@@ -1,0 +1,903 @@
+// The page of the web host: draws the module's forms from the nodes the host publishes and
+// sends the person's clicks, edits, focus changes and keys back as events, in order.
+'use strict';
+(() => {
+  const token = new URLSearchParams(location.search).get('t') || '';
+  const ROW_H = 23;        // grid row height in pixels (td height + border)
+  const CHUNK = 100;       // grid rows fetched per request
+  const EDIT_DELAY = 250;  // ms before typed text goes to the host
+
+  const nodes = new Map();    // id -> node
+  const views = new Map();    // id -> view {el, content, node, kind, ...}
+  let meta = { roots: [], dialogs: [], focus: 0, ack: 0 };
+  let version = 0;
+  let seq = 0;
+  const queue = [];
+  let inflight = false;
+  const pendingEdits = new Map();  // id -> text not sent yet
+  const lastEditSeq = new Map();   // id -> seq of the last edit or key sent
+  let editTimer = 0;
+  let lastFocusSeq = 0;
+  let programmaticFocus = false;
+  let pointerTarget = null;
+
+  function api(path, options = {}) {
+    const headers = Object.assign({ 'X-ZN-Token': token }, options.headers || {});
+    return fetch(path, Object.assign({}, options, { headers, cache: 'no-store' }));
+  }
+
+  // ---- Events ---------------------------------------------------------------------------
+  function flushEdits() {
+    if (editTimer) { clearTimeout(editTimer); editTimer = 0; }
+    for (const [id, text] of pendingEdits) {
+      pendingEdits.delete(id);
+      const s = enqueue({ type: 'edit', id, text });
+      lastEditSeq.set(id, s);
+    }
+  }
+  function enqueue(ev) {
+    ev.seq = ++seq;
+    queue.push(ev);
+    pump();
+    busyCheck();
+    return ev.seq;
+  }
+  function send(ev) {
+    flushEdits();
+    return enqueue(ev);
+  }
+  async function pump() {
+    if (inflight || queue.length === 0) return;
+    inflight = true;
+    const batch = queue.splice(0);
+    try {
+      const r = await api('/api/events', { method: 'POST', body: JSON.stringify(batch),
+                                           headers: { 'Content-Type': 'application/json' } });
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+    } catch (e) {
+      setStatus('Sin conexión con el programa', true);
+    }
+    inflight = false;
+    if (queue.length) pump();
+  }
+  function editLater(id, text) {
+    pendingEdits.set(id, text);
+    if (editTimer) clearTimeout(editTimer);
+    editTimer = setTimeout(flushEdits, EDIT_DELAY);
+  }
+
+  // ---- State ----------------------------------------------------------------------------
+  async function poll() {
+    for (;;) {
+      try {
+        const r = await api('/api/state?since=' + version + '&wait=20000');
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        const s = await r.json();
+        applyState(s);
+      } catch (e) {
+        setStatus('Sin conexión con el programa', true);
+        await new Promise((res) => setTimeout(res, 1000));
+      }
+    }
+  }
+  function applyState(s) {
+    if (s.full) nodes.clear();
+    const changed = new Set();
+    for (const n of s.nodes) { nodes.set(n.id, n); changed.add(n.id); }
+    for (const id of s.removed) { nodes.delete(id); }
+    version = s.v;
+    meta = s.meta || meta;
+    render(changed, s.full);
+  }
+
+  function setStatus(text, error) {
+    const st = document.getElementById('zn-status');
+    if (!text) { st.hidden = true; return; }
+    st.hidden = false;
+    st.textContent = text;
+    st.classList.toggle('zn-error', !!error);
+  }
+
+  // ---- Rendering ------------------------------------------------------------------------
+  function render(changed, full) {
+    if (meta.status === 'loading') setStatus('Cargando el módulo…');
+    else if (meta.status === 'error') setStatus('No se pudo cargar el módulo: ' + (meta.error || ''), true);
+    else setStatus('');
+    for (const [id, v] of views) {
+      if (!nodes.has(id)) { v.el.remove(); views.delete(id); }
+    }
+    const app = document.getElementById('zn-app');
+    const overlays = document.getElementById('zn-overlays');
+    const roots = meta.roots || [];
+    // The first root is the main screen; every later one is a modal form over it.
+    roots.forEach((id, i) => {
+      const v = ensure(id, changed, full);
+      if (!v) return;
+      if (i === 0) {
+        if (v.el.parentNode !== app) app.appendChild(v.el);
+      } else {
+        let ov = document.getElementById('zn-modal-' + id);
+        if (!ov) {
+          ov = div('zn-overlay');
+          ov.id = 'zn-modal-' + id;
+          overlays.appendChild(ov);
+        }
+        v.el.classList.add('zn-modal-form');
+        if (v.el.parentNode !== ov) ov.appendChild(v.el);
+      }
+    });
+    for (const ov of Array.from(overlays.querySelectorAll('.zn-overlay[id^="zn-modal-"]'))) {
+      const id = Number(ov.id.slice('zn-modal-'.length));
+      if (!roots.includes(id) || roots[0] === id) ov.remove();
+    }
+    const mainRoot = roots[0];
+    for (const el of Array.from(app.children)) {
+      if (!mainRoot || el !== (views.get(mainRoot) || {}).el) el.remove();
+    }
+    renderDialogs();
+    renderDownloads();
+    syncFocus();
+    busyCheck();
+  }
+
+  function ensure(id, changed, full) {
+    const n = nodes.get(id);
+    if (!n) return null;
+    let v = views.get(id);
+    if (v && v.kind !== n.k) { v.el.remove(); views.delete(id); v = null; }
+    const fresh = !v;
+    if (!v) { v = create(n); views.set(id, v); }
+    if (fresh || full || changed.has(id)) { v.node = n; update(v, n); }
+    if (n.c) layoutChildren(v, n, changed, full);
+    return v;
+  }
+
+  function div(cls) { const d = document.createElement('div'); if (cls) d.className = cls; return d; }
+  function el(tag, cls) { const d = document.createElement(tag); if (cls) d.className = cls; return d; }
+
+  function create(n) {
+    const v = { kind: n.k, node: n, id: n.id };
+    switch (n.k) {
+      case 'form': {
+        v.el = div('zn-form');
+        v.title = div('zn-title');
+        v.menubar = div('zn-menubar');
+        v.content = div('zn-content');
+        v.el.append(v.title, v.menubar, v.content);
+        break;
+      }
+      case 'group': {
+        v.el = el('fieldset', 'zn-group');
+        v.legend = el('legend');
+        v.content = div('zn-content');
+        v.el.append(v.legend, v.content);
+        break;
+      }
+      case 'radio': {
+        v.el = el('fieldset', 'zn-group zn-radio');
+        v.legend = el('legend');
+        v.items = div('zn-radio-items');
+        v.content = div('zn-content');
+        v.el.append(v.legend, v.items, v.content);
+        break;
+      }
+      case 'pages': {
+        v.el = div('zn-pages');
+        v.tabbar = div('zn-tabbar');
+        v.content = div('zn-content');
+        v.el.append(v.tabbar, v.content);
+        break;
+      }
+      case 'tab': case 'panel': case 'other': {
+        v.el = div('zn-panel');
+        v.content = v.el;
+        break;
+      }
+      case 'scroll': {
+        v.el = div('zn-panel zn-scroll');
+        v.content = v.el;
+        break;
+      }
+      case 'edit': {
+        v.el = el('input', 'zn-edit');
+        v.el.type = 'text';
+        v.el.autocomplete = 'off';
+        v.el.spellcheck = false;
+        v.el.addEventListener('input', () => editLater(v.id, v.el.value));
+        v.el.addEventListener('keydown', (e) => onKey(v, e));
+        break;
+      }
+      case 'memo': {
+        v.el = el('textarea', 'zn-memo');
+        v.el.addEventListener('input', () => editLater(v.id, v.el.value));
+        break;
+      }
+      case 'check': {
+        v.el = el('label', 'zn-check');
+        v.box = el('input');
+        v.box.type = 'checkbox';
+        v.text = el('span');
+        v.el.append(v.box, v.text);
+        v.el.addEventListener('click', (e) => {
+          e.preventDefault();
+          if (!v.node.e) return;
+          send({ type: 'click', id: v.id });
+        });
+        v.box.addEventListener('keydown', (e) => {
+          if (e.key === ' ') { e.preventDefault(); send({ type: 'click', id: v.id }); }
+        });
+        v.focusEl = v.box;
+        break;
+      }
+      case 'combo': {
+        v.el = el('select', 'zn-combo');
+        v.el.addEventListener('change', () => {
+          const ix = v.el.selectedIndex - (v.placeholder ? 1 : 0);
+          send({ type: 'select', id: v.id, index: ix });
+        });
+        v.el.addEventListener('keydown', (e) => onKey(v, e));
+        break;
+      }
+      case 'button': case 'speed': {
+        v.el = el('button', n.k === 'button' ? 'zn-button' : 'zn-speed');
+        v.el.type = 'button';
+        v.el.addEventListener('click', () => send({ type: 'click', id: v.id }));
+        break;
+      }
+      case 'nav': {
+        v.el = div('zn-nav');
+        break;
+      }
+      case 'grid': {
+        createGrid(v);
+        break;
+      }
+      case 'image': {
+        v.el = el('span', 'zn-label');
+        break;
+      }
+      default: {
+        v.el = el('span', 'zn-label');
+        break;
+      }
+    }
+    v.el.dataset.id = n.id;
+    if (n.n) v.el.dataset.name = n.n;
+    const f = v.focusEl || v.el;
+    if (['edit', 'memo', 'combo', 'check', 'button', 'speed'].includes(n.k)) {
+      f.addEventListener('pointerdown', () => { pointerTarget = v.id; });
+      f.addEventListener('focusin', () => onFocusIn(v));
+      f.addEventListener('focusout', () => flushEdits());
+    }
+    return v;
+  }
+
+  function onFocusIn(v) {
+    if (programmaticFocus) return;
+    // A click on a button or a box moves the focus itself (the click event does it on the
+    // host), so the focus event is sent only for the keyboard and for text controls.
+    const clickable = ['button', 'speed', 'check'].includes(v.kind);
+    const byPointer = pointerTarget === v.id;
+    pointerTarget = null;
+    if (clickable && byPointer) return;
+    if (meta.focus === v.id) return;
+    lastFocusSeq = send({ type: 'focus', id: v.id });
+  }
+
+  function onKey(v, e) {
+    if (e.isComposing) return;
+    if (e.key === 'Enter' || e.key === 'Escape') {
+      if (e.key === 'Enter') e.preventDefault();
+      if (e.key === 'Escape' && (meta.roots || []).length < 2) e.preventDefault();
+      send({ type: 'key', id: v.id, key: e.key });
+      return;
+    }
+    if (v.node.kp && v.kind === 'edit' && e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) {
+      e.preventDefault();
+      const t = v.el.value;
+      const a = v.el.selectionStart ?? t.length, b = v.el.selectionEnd ?? t.length;
+      pendingEdits.delete(v.id);
+      const s = send({ type: 'key', id: v.id, key: e.key, before: t.slice(0, a), after: t.slice(b) });
+      lastEditSeq.set(v.id, s);
+      v.el.value = t.slice(0, a) + e.key + t.slice(b);
+      v.el.setSelectionRange(a + 1, a + 1);
+    }
+  }
+
+  function colour(n) { return n.col || ''; }
+
+  function update(v, n) {
+    const e = v.el;
+    e.classList.toggle('zn-hidden', !n.v);
+    if (n.hint) e.title = n.hint; else e.removeAttribute('title');
+    e.style.color = n.fc || '';
+    e.style.fontWeight = n.fb ? 'bold' : '';
+    switch (n.k) {
+      case 'form':
+        v.title.textContent = n.t || '';
+        renderMenu(v, n.menu || []);
+        break;
+      case 'group':
+        v.legend.textContent = n.t || '';
+        v.legend.classList.toggle('zn-hidden', !n.t);
+        e.disabled = !n.e;
+        break;
+      case 'radio': {
+        v.legend.textContent = n.t || '';
+        const items = n.it || [];
+        v.items.style.gridTemplateColumns = 'repeat(' + Math.max(1, n.cols || 1) + ', auto)';
+        v.items.textContent = '';
+        items.forEach((text, i) => {
+          const l = el('label');
+          const r = el('input');
+          r.type = 'radio';
+          r.name = 'zn-radio-' + v.id;
+          r.checked = i === n.ix;
+          r.disabled = !n.e;
+          r.dataset.index = i;
+          r.addEventListener('click', (ev) => {
+            ev.preventDefault();
+            send({ type: 'select', id: v.id, index: i });
+          });
+          l.append(r, document.createTextNode(text));
+          v.items.appendChild(l);
+        });
+        break;
+      }
+      case 'pages': {
+        v.tabbar.textContent = '';
+        for (const cid of n.c || []) {
+          const t = nodes.get(cid);
+          if (!t || t.k !== 'tab' || t.tv === false) continue;
+          const b = el('button');
+          b.type = 'button';
+          b.textContent = t.t || t.n;
+          b.dataset.tab = t.n || '';
+          b.classList.toggle('zn-active', cid === n.ap);
+          b.disabled = !n.e;
+          b.addEventListener('click', () => send({ type: 'tab', id: v.id, page: cid }));
+          v.tabbar.appendChild(b);
+        }
+        break;
+      }
+      case 'tab':
+        break;
+      case 'edit': case 'memo': {
+        if (n.k === 'edit') e.type = n.pw ? 'password' : 'text';
+        e.readOnly = !!n.ro;
+        e.disabled = !n.e;
+        if (n.ml) e.maxLength = n.ml; else e.removeAttribute('maxlength');
+        e.style.backgroundColor = colour(n);
+        e.style.textTransform = n.cc === 'u' ? 'uppercase' : n.cc === 'l' ? 'lowercase' : '';
+        setWidth(e, n);
+        if (n.k === 'memo' && n.h > 0) e.style.height = n.h + 'px';
+        setValue(v, n.pw ? null : (n.t || ''));
+        break;
+      }
+      case 'check':
+        v.text.textContent = n.t || '';
+        v.box.checked = n.ck === 1;
+        v.box.indeterminate = n.ck === 2;
+        v.box.disabled = !n.e;
+        e.classList.toggle('zn-disabled', !n.e);
+        break;
+      case 'combo': {
+        e.disabled = !n.e || !!n.ro;
+        e.style.backgroundColor = colour(n);
+        setWidth(e, n);
+        const items = n.it || [];
+        e.textContent = '';
+        v.placeholder = n.ix < 0;
+        if (v.placeholder) {
+          const o = el('option');
+          o.textContent = n.t || '';
+          o.value = '';
+          e.appendChild(o);
+        }
+        items.forEach((t, i) => {
+          const o = el('option');
+          o.textContent = t;
+          o.value = String(i);
+          e.appendChild(o);
+        });
+        e.selectedIndex = v.placeholder ? 0 : n.ix;
+        break;
+      }
+      case 'button': case 'speed': {
+        let text = (n.t || '').replace(/&(.)/g, '$1');
+        if (!text) text = n.glyph === 'date' ? '▦' : '…';
+        e.textContent = text;
+        e.disabled = !n.e;
+        if (!n.hint && n.k === 'speed') e.title = n.n || '';
+        break;
+      }
+      case 'label':
+        e.textContent = (n.t || '').replace(/&(.)/g, '$1');
+        if (n.w > 0 && !n.t) e.style.minWidth = n.w + 'px';
+        break;
+      case 'nav':
+        renderNav(v, n);
+        break;
+      case 'grid':
+        updateGrid(v, n);
+        break;
+      default:
+        break;
+    }
+  }
+
+  function setWidth(e, n) {
+    if (n.w > 0) e.style.width = n.w + 'px'; else e.style.width = '';
+  }
+
+  function setValue(v, text) {
+    const e = v.el;
+    if (text === null) return;
+    const focused = document.activeElement === e;
+    if (focused) {
+      // The person's own typing wins until the host has handled it.
+      if (pendingEdits.has(v.id)) return;
+      if ((lastEditSeq.get(v.id) || 0) > (meta.ack || 0)) return;
+    }
+    if (e.value !== text) e.value = text;
+  }
+
+  // Children flow in rows by their Top, each row ordered by Left; aligned children take the
+  // whole width (top ones first, bottom ones last).
+  function layoutChildren(v, n, changed, full) {
+    const kids = [];
+    for (const cid of n.c) {
+      const cv = ensure(cid, changed, full);
+      if (cv) kids.push({ v: cv, n: nodes.get(cid) });
+    }
+    if (v.kind === 'pages') {
+      for (const k of kids) {
+        if (k.n.k === 'tab') k.v.el.classList.toggle('zn-hidden', k.n.id !== n.ap);
+      }
+    }
+    const key = kids.map((k) => k.n.id + ':' + k.n.x + ',' + k.n.y + ',' + (k.n.al || '')).join('|');
+    if (v.layoutKey === key) return;
+    v.layoutKey = key;
+    const active = document.activeElement;
+    const tops = [], bottoms = [], middle = [], free = [];
+    for (const k of kids) {
+      const al = k.n.al || '';
+      if (al === 'top') tops.push(k);
+      else if (al === 'bottom') bottoms.push(k);
+      else if (al) middle.push(k);
+      else free.push(k);
+    }
+    free.sort((a, b) => (a.n.y - b.n.y) || (a.n.x - b.n.x));
+    const rows = [];
+    for (const k of free) {
+      const last = rows[rows.length - 1];
+      const h = Math.max(8, Math.min(k.n.h || 21, 40));
+      if (last && k.n.y < last.top + Math.max(10, last.h * 0.6)) last.items.push(k);
+      else rows.push({ top: k.n.y, h, items: [k] });
+    }
+    const target = v.content;
+    const frag = document.createDocumentFragment();
+    const block = (k) => { const b = div('zn-block'); b.appendChild(k.v.el); return b; };
+    for (const k of tops) frag.appendChild(block(k));
+    for (const k of middle) frag.appendChild(block(k));
+    for (const r of rows) {
+      const row = div('zn-row');
+      r.items.sort((a, b) => a.n.x - b.n.x);
+      let right = -1;
+      for (const k of r.items) {
+        if (right >= 0 && k.n.x - right > 12) k.v.el.style.marginLeft = Math.min(40, k.n.x - right - 6) + 'px';
+        else k.v.el.style.marginLeft = '';
+        right = k.n.x + (k.n.w || 0);
+        if (['group', 'pages', 'panel', 'radio', 'scroll', 'grid'].includes(k.n.k) && k.n.w > 0)
+          k.v.el.style.flex = '1 1 ' + k.n.w + 'px';
+        row.appendChild(k.v.el);
+      }
+      frag.appendChild(row);
+    }
+    for (const k of bottoms) frag.appendChild(block(k));
+    // Keep the tab bar and the legend of the container; replace only the children area.
+    target.textContent = '';
+    target.appendChild(frag);
+    if (active && active !== document.activeElement && document.contains(active)) {
+      programmaticFocus = true;
+      active.focus();
+      programmaticFocus = false;
+    }
+  }
+
+  function renderMenu(v, items) {
+    const key = JSON.stringify(items);
+    if (v.menuKey === key) return;
+    v.menuKey = key;
+    v.menubar.textContent = '';
+    v.menubar.classList.toggle('zn-hidden', items.length === 0);
+    for (const m of items) {
+      if (m.v === false) continue;
+      const wrap = div('zn-menu');
+      const b = el('button');
+      b.type = 'button';
+      b.textContent = (m.t || '').replace(/&(.)/g, '$1');
+      b.disabled = !m.e;
+      wrap.appendChild(b);
+      if (m.sub && m.sub.length) {
+        const sub = div('zn-submenu');
+        for (const s of m.sub) {
+          if (s.v === false || s.t === '-') continue;
+          const sb = el('button');
+          sb.type = 'button';
+          sb.textContent = (s.t || '').replace(/&(.)/g, '$1');
+          sb.disabled = !s.e;
+          sb.addEventListener('click', () => { wrap.classList.remove('zn-open'); send({ type: 'menu', id: s.id }); });
+          sub.appendChild(sb);
+        }
+        wrap.appendChild(sub);
+        b.addEventListener('click', () => wrap.classList.toggle('zn-open'));
+      } else {
+        b.addEventListener('click', () => send({ type: 'menu', id: m.id }));
+      }
+      v.menubar.appendChild(wrap);
+    }
+  }
+
+  const NAV = { first: ['|◀', 'Primero'], prior: ['◀', 'Anterior'], next: ['▶', 'Siguiente'],
+                last: ['▶|', 'Último'], insert: ['+', 'Insertar'], delete: ['−', 'Eliminar'],
+                edit: ['✎', 'Editar'], post: ['✓', 'Grabar'], cancel: ['✗', 'Cancelar'],
+                refresh: ['↻', 'Refrescar'] };
+  function renderNav(v, n) {
+    v.el.textContent = '';
+    for (const b of n.btns || []) {
+      if (b.v === false) continue;
+      const info = NAV[b.b] || [b.b, b.b];
+      const btn = el('button');
+      btn.type = 'button';
+      btn.textContent = info[0];
+      btn.title = info[1];
+      btn.dataset.nav = b.b;
+      btn.disabled = !b.e || !n.e;
+      btn.addEventListener('click', () => send({ type: 'nav', id: v.id, button: b.b }));
+      v.el.appendChild(btn);
+    }
+  }
+
+  // ---- Grid -----------------------------------------------------------------------------
+  function createGrid(v) {
+    v.el = div('zn-grid');
+    v.view = div('zn-grid-view');
+    v.table = el('table');
+    v.colgroup = el('colgroup');
+    v.thead = el('thead');
+    v.tbody = el('tbody');
+    v.table.append(v.colgroup, v.thead, v.tbody);
+    v.spacerTop = el('tr');
+    v.spacerBottom = el('tr');
+    v.view.appendChild(v.table);
+    v.info = div('zn-grid-info');
+    v.el.append(v.view, v.info);
+    v.cache = new Map();  // chunk -> rows
+    v.loading = new Set();
+    v.dv = -1;
+    v.view.addEventListener('scroll', () => paintGrid(v));
+    v.tbody.addEventListener('click', (e) => {
+      const tr = e.target.closest('tr[data-row]');
+      if (!tr || e.target.closest('input,select')) return;
+      const row = Number(tr.dataset.row);
+      if (e.target.classList.contains('zn-cellbtn')) {
+        const col = Number(e.target.closest('td').dataset.col);
+        send({ type: 'gridbtn', id: v.id, row, col });
+        return;
+      }
+      if (row !== v.node.rn) send({ type: 'gridrow', id: v.id, row });
+    });
+    v.tbody.addEventListener('dblclick', (e) => {
+      const td = e.target.closest('td[data-col]');
+      if (!td) return;
+      startCellEdit(v, Number(td.parentNode.dataset.row), Number(td.dataset.col), td);
+    });
+  }
+
+  function visibleCols(n) { return (n.cols || []).map((c, i) => Object.assign({ i }, c)).filter((c) => c.vis !== false); }
+
+  function updateGrid(v, n) {
+    if (n.h > 60) v.view.style.height = Math.max(120, n.h - 24) + 'px';
+    const cols = visibleCols(n);
+    const colKey = JSON.stringify(cols);
+    if (colKey !== v.colKey) {
+      v.colKey = colKey;
+      v.colgroup.textContent = '';
+      v.thead.textContent = '';
+      const tr = el('tr');
+      let total = 0;
+      for (const c of cols) {
+        const cg = el('col');
+        const w = Math.max(30, c.w || 80);
+        total += w;
+        cg.style.width = w + 'px';
+        v.colgroup.appendChild(cg);
+        const th = el('th');
+        th.textContent = c.t || c.f;
+        th.title = c.f || '';
+        tr.appendChild(th);
+      }
+      v.table.style.width = total + 'px';
+      v.thead.appendChild(tr);
+      v.painted = null;
+    }
+    if (n.dv !== v.dv || n.rc !== v.rc) {
+      v.dv = n.dv;
+      v.rc = n.rc;
+      v.cache.clear();
+      v.painted = null;
+    }
+    v.info.textContent = (n.rc || 0) + ' registros' + (n.rn >= 0 ? ' · registro ' + (n.rn + 1) : '');
+    if (n.rn !== v.rn) {
+      v.rn = n.rn;
+      v.painted = null;
+      scrollToRow(v, n.rn);
+    }
+    paintGrid(v);
+  }
+
+  function scrollToRow(v, row) {
+    if (row < 0) return;
+    const top = row * ROW_H, h = v.view.clientHeight - ROW_H;
+    if (top < v.view.scrollTop) v.view.scrollTop = top;
+    else if (top + ROW_H > v.view.scrollTop + h) v.view.scrollTop = top - h + ROW_H;
+  }
+
+  function fetchChunk(v, chunk) {
+    if (v.cache.has(chunk) || v.loading.has(chunk)) return;
+    v.loading.add(chunk);
+    const dv = v.dv;
+    api('/api/rows?id=' + v.id + '&offset=' + chunk * CHUNK + '&count=' + CHUNK)
+      .then((r) => (r.ok ? r.json() : null))
+      .then((data) => {
+        v.loading.delete(chunk);
+        if (!data || dv !== v.dv) return;
+        v.cache.set(chunk, data.rows || []);
+        v.painted = null;
+        paintGrid(v);
+      })
+      .catch(() => v.loading.delete(chunk));
+  }
+
+  function paintGrid(v) {
+    const n = v.node;
+    const rc = n.rc || 0;
+    const viewH = v.view.clientHeight || 260;
+    const first = Math.max(0, Math.floor(v.view.scrollTop / ROW_H) - 5);
+    const last = Math.min(rc, first + Math.ceil(viewH / ROW_H) + 10);
+    const key = first + ':' + last;
+    if (v.painted === key || v.editing) return;
+    const cols = visibleCols(n);
+    const rows = [];
+    let missing = false;
+    for (let r = first; r < last; ++r) {
+      const chunk = Math.floor(r / CHUNK);
+      const data = v.cache.get(chunk);
+      if (!data) { missing = true; fetchChunk(v, chunk); rows.push(null); continue; }
+      rows.push(data[r - chunk * CHUNK] || null);
+    }
+    // Prefetch the next chunk so scrolling stays smooth.
+    if (last < rc) fetchChunk(v, Math.floor(last / CHUNK));
+    const frag = document.createDocumentFragment();
+    const spacer = (h) => { const tr = el('tr'); const td = el('td'); td.colSpan = cols.length || 1; td.style.height = h + 'px'; td.style.padding = '0'; td.style.border = '0'; tr.appendChild(td); return tr; };
+    if (first > 0) frag.appendChild(spacer(first * ROW_H));
+    rows.forEach((row, k) => {
+      const r = first + k;
+      const tr = el('tr');
+      tr.dataset.row = r;
+      if (r === n.rn) tr.className = 'zn-current';
+      for (const c of cols) {
+        const td = el('td');
+        td.dataset.col = c.i;
+        const text = row ? (row[c.i] ?? '') : '';
+        td.textContent = text;
+        if (c.col) td.style.backgroundColor = c.col;
+        if (c.ro || n.ro) td.classList.add('zn-ro');
+        if (c.btn && r === n.rn) {
+          const b = el('button', 'zn-cellbtn');
+          b.type = 'button';
+          b.textContent = '…';
+          td.appendChild(b);
+        }
+        tr.appendChild(td);
+      }
+      frag.appendChild(tr);
+    });
+    if (last < rc) frag.appendChild(spacer((rc - last) * ROW_H));
+    v.tbody.textContent = '';
+    v.tbody.appendChild(frag);
+    v.painted = missing ? null : key;
+    if (!missing && rows.length) v.el.dataset.painted = '1';
+  }
+
+  function startCellEdit(v, row, col, td) {
+    const n = v.node;
+    const c = (n.cols || [])[col];
+    if (!c || c.ro || n.ro || !n.e) return;
+    if (row !== n.rn) send({ type: 'gridrow', id: v.id, row });
+    const chunk = v.cache.get(Math.floor(row / CHUNK)) || [];
+    const current = (chunk[row % CHUNK] || [])[col] ?? '';
+    let input;
+    if (c.pick && c.pick.length) {
+      input = el('select');
+      for (const p of ['', ...c.pick]) { const o = el('option'); o.textContent = p; input.appendChild(o); }
+      input.value = current;
+    } else {
+      input = el('input');
+      input.value = current;
+    }
+    v.editing = true;
+    td.textContent = '';
+    td.appendChild(input);
+    input.focus();
+    let done = false;
+    const finish = (commit) => {
+      if (done) return;
+      done = true;
+      v.editing = false;
+      if (commit && input.value !== current) send({ type: 'gridcell', id: v.id, row, col, text: input.value });
+      v.painted = null;
+      paintGrid(v);
+    };
+    input.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') { e.preventDefault(); finish(true); }
+      else if (e.key === 'Escape') { e.preventDefault(); finish(false); }
+    });
+    input.addEventListener('blur', () => finish(true));
+    if (input.tagName === 'SELECT') input.addEventListener('change', () => finish(true));
+  }
+
+  // ---- Dialogs --------------------------------------------------------------------------
+  const ICONS = { error: '×', warning: '!', information: 'i', confirmation: '?', custom: '' };
+  function renderDialogs() {
+    const host = document.getElementById('zn-overlays');
+    const open = new Set((meta.dialogs || []).map((d) => d.id));
+    for (const ov of Array.from(host.querySelectorAll('.zn-overlay[data-dialog]'))) {
+      if (!open.has(Number(ov.dataset.dialog))) ov.remove();
+    }
+    for (const d of meta.dialogs || []) {
+      if (host.querySelector('.zn-overlay[data-dialog="' + d.id + '"]')) continue;
+      const ov = div('zn-overlay');
+      ov.dataset.dialog = d.id;
+      const box = div('zn-dialog');
+      box.setAttribute('role', 'dialog');
+      box.dataset.type = d.type;
+      box.dataset.kind = d.kind || '';
+      const title = div('zn-title');
+      title.textContent = d.caption || document.title;
+      const body = div('zn-dialog-body');
+      const buttons = div('zn-dialog-buttons');
+      box.append(title, body, buttons);
+      ov.appendChild(box);
+      let focusTarget = null;
+      const answer = (a) => { ov.dataset.answered = '1'; send(Object.assign({ type: 'answer', dialog: d.id }, a)); };
+      const button = (text, fn) => { const b = el('button', 'zn-button'); b.type = 'button'; b.textContent = text; b.addEventListener('click', () => { if (!ov.dataset.answered) fn(); }); buttons.appendChild(b); return b; };
+      if (d.type === 'message') {
+        const icon = el('span', 'zn-icon zn-icon-' + (d.kind || 'custom'));
+        icon.textContent = ICONS[d.kind] || '';
+        const text = el('div', 'zn-dialog-text');
+        text.textContent = d.text || '';
+        body.append(icon, text);
+        for (const b of d.buttons || []) {
+          const btn = button(b.t, () => answer({ r: b.r }));
+          btn.dataset.result = b.r;
+          if (b.def || !focusTarget) focusTarget = b.def ? btn : (focusTarget || btn);
+        }
+        ov.addEventListener('keydown', (e) => {
+          if (e.key !== 'Escape') return;
+          const esc = (d.buttons || []).find((b) => b.r === 2) || (d.buttons || []).find((b) => b.r === 7) ||
+                      ((d.buttons || []).length === 1 ? d.buttons[0] : null);
+          if (esc) { e.preventDefault(); answer({ r: esc.r }); }
+        });
+      } else if (d.type === 'date') {
+        const input = el('input');
+        input.type = 'date';
+        input.value = d.initial || '';
+        body.appendChild(input);
+        focusTarget = input;
+        button('Aceptar', () => { if (input.value) answer({ date: input.value }); });
+        button('Cancelar', () => answer({ cancel: true }));
+      } else if (d.type === 'save') {
+        const input = el('input');
+        input.type = 'text';
+        input.value = d.name || '';
+        input.size = 40;
+        body.append(document.createTextNode('Nombre del archivo: '), input);
+        focusTarget = input;
+        button('Guardar', () => { if (input.value) answer({ name: input.value.replace(/^.*[\\/]/, '') }); });
+        button('Cancelar', () => answer({ cancel: true }));
+      } else if (d.type === 'open') {
+        const input = el('input');
+        input.type = 'file';
+        body.appendChild(input);
+        focusTarget = input;
+        button('Abrir', async () => {
+          const f = input.files && input.files[0];
+          if (!f) return;
+          ov.dataset.answered = '1';
+          const r = await api('/api/upload?dialog=' + d.id + '&name=' + encodeURIComponent(f.name),
+                              { method: 'POST', body: f, headers: { 'Content-Type': 'application/octet-stream' } });
+          if (!r.ok) delete ov.dataset.answered;
+        });
+        button('Cancelar', () => answer({ cancel: true }));
+      }
+      host.appendChild(ov);
+      if (focusTarget) { programmaticFocus = true; focusTarget.focus(); programmaticFocus = false; }
+    }
+  }
+
+  function renderDownloads() {
+    const box = document.getElementById('zn-downloads');
+    const list = meta.downloads || [];
+    const key = list.join('\n');
+    if (box.dataset.key === key) return;
+    box.dataset.key = key;
+    box.textContent = '';
+    box.hidden = list.length === 0;
+    if (!list.length) return;
+    box.appendChild(document.createTextNode('Archivos: '));
+    for (const name of list) {
+      const a = el('a');
+      a.href = '/api/download?name=' + encodeURIComponent(name) + '&t=' + encodeURIComponent(token);
+      a.textContent = name;
+      a.download = name;
+      a.style.marginRight = '8px';
+      box.appendChild(a);
+    }
+  }
+
+  // The host decides where the focus is: after every event has been handled, the page
+  // follows it (a refused exit keeps the focus in the edit, as on the desktop).
+  function syncFocus() {
+    if ((meta.dialogs || []).length) return;
+    if ((meta.ack || 0) < seq) return;
+    const v = views.get(meta.focus);
+    if (!v) return;
+    const target = v.focusEl || v.el;
+    if (document.activeElement === target || !document.contains(target)) return;
+    if (v.editing) return;
+    const grid = document.activeElement && document.activeElement.closest && document.activeElement.closest('.zn-grid');
+    if (grid) return;
+    programmaticFocus = true;
+    target.focus({ preventScroll: true });
+    programmaticFocus = false;
+  }
+
+  let busyTimer = 0;
+  function busyCheck() {
+    const waiting = (meta.ack || 0) < seq && !(meta.dialogs || []).length && (meta.roots || []).length < 2;
+    const busy = waiting || meta.busy || meta.status === 'loading';
+    const ind = document.getElementById('zn-busy');
+    if (!busy) {
+      if (busyTimer) { clearTimeout(busyTimer); busyTimer = 0; }
+      ind.hidden = true;
+      return;
+    }
+    if (!busyTimer && ind.hidden) {
+      busyTimer = setTimeout(() => {
+        busyTimer = 0;
+        const still = ((meta.ack || 0) < seq && !(meta.dialogs || []).length) || meta.busy || meta.status === 'loading';
+        ind.hidden = !still;
+      }, 400);
+    }
+  }
+
+  let resizeTimer = 0;
+  function sendSize() {
+    send({ type: 'resize', w: Math.round(window.innerWidth), h: Math.round(window.innerHeight) });
+  }
+  window.addEventListener('resize', () => {
+    if (resizeTimer) clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(sendSize, 200);
+  });
+  document.addEventListener('click', (e) => {
+    for (const m of document.querySelectorAll('.zn-menu.zn-open'))
+      if (!m.contains(e.target)) m.classList.remove('zn-open');
+  });
+
+  // For tests and benchmarks: the host's view of the page.
+  window.znPage = { nodes, views, get meta() { return meta; }, get seq() { return seq; } };
+  sendSize();
+  poll();
+})();

@@ -1,0 +1,68 @@
+// TWebUiHost: the UiHost of the web host. Messages, questions, date and file choices become
+// dialogs of the page; modal forms become roots of the page. Each waits, on the logic thread,
+// in the application's nested loop until the page's answer event has been handled, so the
+// handler that asked simply gets its answer, and every other event goes on meanwhile.
+//
+// Once the application is terminated (or the host is closing) nobody answers: a plain message answers mrOk, a question
+// mrCancel (mrNo when it has no Cancel button), a choice is cancelled.
+//
+// File choices: the person uploads the file to open (it is stored under the host's files folder
+// and its path is the answer) or names the file to save (a plain name, kept in the files folder;
+// once it exists it is offered as a download). Names never carry a folder.
+//
+// Threads: everything on the logic thread.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/ui_host.h"
+
+namespace zn::webhost {
+
+class TWebRenderer;
+
+class TWebUiHost : public UiHost {
+ public:
+  // `filesDir`: a private folder for uploads and saved files (must exist).
+  TWebUiHost(TWebRenderer& renderer, std::string filesDir);
+
+  TModalResult ShowMessageBox(const TMessageRequest& request) override;
+  void ModalStarted(TForm& form) override;
+  void ModalEnded(TForm& form) override;
+  bool ChooseFile(const TFileRequest& request, std::string& fileName) override;
+  bool ChooseDate(const TDateRequest& request, TDateTime& date) override;
+
+  // The page's answer to dialog `id`. False (and nothing changes) when no such dialog is open
+  // or the answer does not fit it (a button it did not offer, a bad date, a name with a folder).
+  bool Answer(int id, const nlohmann::json& answer);
+
+  // Saved files that exist now and were not offered yet move to the renderer's downloads.
+  void OfferSavedFiles();
+  // The path of a download the page may fetch, "" when `name` is none of them.
+  std::string DownloadPath(const std::string& name) const;
+  const std::string& FilesDir() const { return files_dir_; }
+  // The host is closing: from now on nothing waits for the page (see the file comment).
+  void SetClosing() { closing_ = true; }
+
+  // A plain file name for the files folder: the last path component of `name` with control
+  // characters removed; "" when nothing usable is left ("", ".", "..").
+  static std::string SafeFileName(const std::string& name);
+
+ private:
+  // Opens the dialog, waits for its answer; null json when the application was terminated.
+  nlohmann::json Wait(nlohmann::json dialog);
+
+  TWebRenderer& renderer_;
+  std::string files_dir_;
+  std::map<int, nlohmann::json> dialogs_;  // open dialogs by id (what they accept)
+  std::map<int, nlohmann::json> answers_;
+  std::vector<std::string> pending_saves_;
+  std::vector<std::string> offered_;
+  bool closing_ = false;
+};
+
+}  // namespace zn::webhost
