@@ -10,6 +10,7 @@
 #include "appserver/param_binder.h"
 #include "appserver/providers.h"
 #include "appserver/schema.h"
+#include "appserver/server_extensions.h"
 #include "rtl/exceptions.h"
 #include "rtl/sys_utils.h"
 
@@ -71,23 +72,13 @@ std::string ProviderTable(const std::string& provider) {
   return FindTable(name) ? name : "";
 }
 
-bool NamesCredentials(const std::string& sql) {
-  return ContainsText(sql, kCredentialsTable);
-}
-
-class TEmbeddedServer final : public IAppServer {
+class TEmbeddedServer final : public IAppServer, public TServerContext {
  public:
-  using TMember = std::function<Variant(TEmbeddedServer&, std::vector<Variant>&)>;
-  using TRemoteFunction =
-      std::function<int(TEmbeddedServer&, const Variant& in, Variant& out, std::string& error)>;
-
   TEmbeddedServer(std::unique_ptr<TDatabase> db, const std::string& user) : db_(std::move(db)) {
     user_ = user;
     for (const char* p : {"CambioDatos", "Modificar", "AuEps180", "LiqProrro100", "Dia31Pagos"})
-      properties_[Key(p)] = {p, false};
+      properties_[Key(p)] = false;
   }
-
-  TDatabase& Db() { return *db_; }
 
   TDataPacket AS_GetRecords(const std::string& ProviderName, const std::string& CommandText,
                             const std::vector<TParamValue>& Params) override {
@@ -103,7 +94,7 @@ class TEmbeddedServer final : public IAppServer {
     } else if (IsClientTextProvider(ProviderName)) {
       if (Trim(CommandText).empty())
         throw EDatabaseError("El proveedor '" + ProviderName + "' no recibió sentencia");
-      if (NamesCredentials(CommandText))
+      if (NamesCredentialsTable(CommandText))
         throw EDatabaseError("La sentencia hace referencia a una tabla reservada del servidor");
       sql = CommandText;
     } else {
@@ -154,8 +145,11 @@ class TEmbeddedServer final : public IAppServer {
           error = "Los valores del registro no lo identifican: el cambio afectaría " +
                   std::to_string(n) + " registros.";
         }
-      } catch (const EDatabaseError& e) {
-        error = e.Message();
+      } catch (const Exception& e) {
+        error = e.Message();  // the server's text, or a value that does not convert
+      } catch (...) {
+        db_->Rollback();
+        throw;
       }
       if (!error.empty()) {
         db_->Rollback();
@@ -206,81 +200,34 @@ class TEmbeddedServer final : public IAppServer {
   }
 
   Variant Invoke(const std::string& Member, std::vector<Variant>& Args) override {
-    auto& members = Members();
-    auto it = members.find(Key(Member));
-    if (it == members.end())
-      throw EDatabaseError("El servidor no tiene el miembro '" + Member + "'");
-    return it->second(*this, Args);
+    TServerMember member = FindServerMember(Member);
+    if (!member) throw EDatabaseError("El servidor no tiene el miembro '" + Member + "'");
+    return member(*this, Args);
   }
 
-  Variant GetProperty(const std::string& Name) override {
-    auto it = properties_.find(Key(Name));
-    if (it == properties_.end())
-      throw EDatabaseError("El servidor no tiene la propiedad '" + Name + "'");
-    return Variant(it->second.second);
-  }
+  Variant GetProperty(const std::string& Name) override { return Variant(BoolProperty(Name)); }
 
   void SetProperty(const std::string& Name, const Variant& Value) override {
     auto it = properties_.find(Key(Name));
     if (it == properties_.end())
       throw EDatabaseError("El servidor no tiene la propiedad '" + Name + "'");
     try {
-      it->second.second = Value.AsBoolean();
+      it->second = Value.AsBoolean();
     } catch (const Exception& e) {
       throw EDatabaseError("Valor no válido para la propiedad '" + Name + "': " + e.Message());
     }
   }
 
-  // --- members ---
-
-  static std::map<std::string, TMember>& Members();
-  static std::map<std::string, TRemoteFunction>& RemoteFunctions();
-
-  int RunRemote(const std::string& name, const Variant& in, Variant& out, std::string& error) {
-    auto& fns = RemoteFunctions();
-    auto it = fns.find(Key(name));
-    if (it == fns.end()) {
-      error = "Función remota desconocida: '" + name + "'";
-      return 1;
-    }
-    try {
-      return it->second(*this, in, out, error);
-    } catch (const Exception& e) {
-      error = e.Message();
-      return 1;
-    }
+  // --- TServerContext ---
+  TDatabase& Db() override { return *db_; }
+  const std::string& User() const override { return user_; }
+  bool BoolProperty(const std::string& Name) const override {
+    auto it = properties_.find(Key(Name));
+    if (it == properties_.end())
+      throw EDatabaseError("El servidor no tiene la propiedad '" + Name + "'");
+    return it->second;
   }
-
-  int EjecutarSQL(const Variant& statement, Variant& result, std::string& error) {
-    try {
-      if (!statement.IsArray() || statement.ArrayLength() == 0)
-        throw EDatabaseError("Se esperaba una lista con la sentencia y sus valores");
-      std::string sql = statement[0].AsString();
-      if (Trim(sql).empty()) throw EDatabaseError("La sentencia está vacía");
-      if (NamesCredentials(sql))
-        throw EDatabaseError("La sentencia hace referencia a una tabla reservada del servidor");
-      std::vector<TParamValue> params;
-      for (size_t i = 1; i < statement.ArrayLength(); ++i)
-        params.push_back({"", TFieldType::ftUnknown, statement[i]});
-      size_t expected = ParameterNames(sql).size();
-      if (params.size() != expected)
-        throw EDatabaseError("La sentencia tiene " + std::to_string(expected) +
-                             " parámetros y se recibieron " + std::to_string(params.size()) +
-                             " valores");
-      TTransaction tx(*db_);
-      TDbResult r = db_->Query(sql, params);
-      std::vector<Variant> rows;
-      if (r.Fields.empty()) rows.push_back(Variant(r.RowsAffected));  // how many rows changed
-      for (auto& row : r.Rows) rows.push_back(Variant::Array(std::move(row)));
-      tx.Commit();
-      result = Variant::Array(std::move(rows));
-      error.clear();
-      return 0;
-    } catch (const Exception& e) {
-      error = e.Message();
-      return 1;
-    }
-  }
+  const std::array<bool, 5>& RequestFlags() const override { return requestFlags_; }
 
  private:
   // Runs one delta row; answers the number of rows it touched.
@@ -441,108 +388,9 @@ class TEmbeddedServer final : public IAppServer {
 
   std::unique_ptr<TDatabase> db_;
   std::string user_;
-  std::map<std::string, std::pair<std::string, bool>> properties_;
+  std::map<std::string, bool> properties_;
   std::array<bool, 5> requestFlags_{};
 };
-
-[[noreturn]] void NotAvailable(const std::string& name) {
-  throw EDatabaseError("La función '" + name + "' no está disponible en este servidor");
-}
-
-void CheckArgs(const std::vector<Variant>& args, size_t n, const char* member) {
-  if (args.size() != n)
-    throw EDatabaseError(std::string(member) + " espera " + std::to_string(n) +
-                         " argumentos y recibió " + std::to_string(args.size()));
-}
-
-std::map<std::string, TEmbeddedServer::TMember>& TEmbeddedServer::Members() {
-  static std::map<std::string, TMember> members = [] {
-    std::map<std::string, TMember> m;
-    m[Key("BuscarFechaServidor")] = [](TEmbeddedServer&, std::vector<Variant>&) {
-      return Variant::Date(ServerNow());
-    };
-    m[Key("DriverDB")] = [](TEmbeddedServer& s, std::vector<Variant>&) {
-      return Variant(s.Db().DriverName());
-    };
-    m[Key("EjecutarSQL")] = [](TEmbeddedServer& s, std::vector<Variant>& a) {
-      CheckArgs(a, 3, "EjecutarSQL");
-      std::string error;
-      int rc = s.EjecutarSQL(a[0], a[1], error);
-      a[2] = Variant(error);
-      return Variant(rc);
-    };
-    m[Key("ExecRemoteFunction")] = [](TEmbeddedServer& s, std::vector<Variant>& a) {
-      CheckArgs(a, 4, "ExecRemoteFunction");
-      std::string error;
-      Variant out = Variant::Array({});
-      int rc = s.RunRemote(a[0].AsString(), a[1], out, error);
-      a[2] = out;
-      a[3] = Variant(error);
-      return Variant(rc);
-    };
-    m[Key("Generic")] = [](TEmbeddedServer& s, std::vector<Variant>& a) {
-      CheckArgs(a, 2, "Generic");
-      if (!a[0].IsArray() || a[0].ArrayLength() == 0) {
-        a[1] = Variant("Se esperaba el nombre de la función remota");
-        return Variant(1);
-      }
-      std::vector<Variant> inputs(a[0].ArrayItems().begin() + 1, a[0].ArrayItems().end());
-      std::string error;
-      Variant out = Variant::Array({});
-      int rc = s.RunRemote(a[0][0].AsString(), Variant::Array(std::move(inputs)), out, error);
-      a[1] = rc == 0 ? out : Variant(error);
-      return Variant(rc);
-    };
-    m[Key("ProviderParams")] = [](TEmbeddedServer&, std::vector<Variant>& a) {
-      CheckArgs(a, 1, "ProviderParams");
-      std::vector<Variant> names;
-      if (const TProviderDef* p = FindServerProvider(a[0].AsString())) {
-        for (const char* n : p->Params) names.push_back(Variant(n));
-      }
-      return Variant::Array(std::move(names));
-    };
-    for (const char* name :
-         {"CalculoValor", "CalculoBase", "AsignarEmpresaInc", "BuscarPathProgramaArreglo"}) {
-      std::string n = name;
-      m[Key(n)] = [n](TEmbeddedServer&, std::vector<Variant>&) -> Variant { NotAvailable(n); };
-    }
-    return m;
-  }();
-  return members;
-}
-
-std::map<std::string, TEmbeddedServer::TRemoteFunction>& TEmbeddedServer::RemoteFunctions() {
-  static std::map<std::string, TRemoteFunction> fns = [] {
-    std::map<std::string, TRemoteFunction> m;
-    // The columns of a table, for the join analyser's dictionary.
-    m[Key("CamposTabla")] = [](TEmbeddedServer&, const Variant& in, Variant& out,
-                               std::string& error) {
-      if (in.ArrayLength() < 1) {
-        error = "CamposTabla espera el nombre de la tabla";
-        return 1;
-      }
-      const TTableDef* t = FindTable(Trim(in[0].AsString()));
-      if (t == nullptr || t->Hidden) {
-        error = "Tabla desconocida: '" + in[0].AsString() + "'";
-        return 1;
-      }
-      std::vector<Variant> names;
-      for (const TColumnDef& c : t->Columns) names.push_back(Variant(c.Name));
-      out = VarArrayOf({Variant::Array(std::move(names))});
-      return 0;
-    };
-    for (const char* name : {"BorrarRegistro", "DiasProrroga", "CalcularDiasTotalesPeru",
-                             "AgregarRegistro", "CancelarRegistro", "ModificarTranscrita",
-                             "CancelarTranscrita", "gestionarFlujo", "ActualizarRegistroP"}) {
-      std::string n = name;
-      m[Key(n)] = [n](TEmbeddedServer&, const Variant&, Variant&, std::string&) -> int {
-        NotAvailable(n);
-      };
-    }
-    return m;
-  }();
-  return fns;
-}
 
 const bool kRegisteredAtStart = (RegisterEmbeddedServers(), true);
 

@@ -40,6 +40,8 @@
 // Remote functions: "CamposTabla" ([table] -> [[column names]]); the others named by the
 // module ("BorrarRegistro", "DiasProrroga", ...) answer non-zero with "... no está disponible".
 //
+// Further members and remote functions register through server_extensions.h.
+//
 // Properties (Boolean, kept for the next apply): CambioDatos, Modificar, AuEps180,
 // LiqProrro100, Dia31Pagos.
 #pragma once

@@ -103,6 +103,10 @@ const TTableDef* FindTable(const std::string& name) {
   return nullptr;
 }
 
+bool NamesCredentialsTable(const std::string& sql) {
+  return ContainsText(sql, kCredentialsTable);
+}
+
 void CreateSchema(TDatabase& db) {
   db.ExecScript(kSchemaSql);
 }

@@ -35,6 +35,9 @@ inline constexpr const char* kCredentialsTable = "AS_CLAVE";
 
 extern const char* const kSchemaSql;
 
+// True when a statement text names the credentials table anywhere (any case).
+bool NamesCredentialsTable(const std::string& sql);
+
 const std::vector<TTableDef>& SchemaTables();
 // The table of that name (case-insensitive), or nullptr.
 const TTableDef* FindTable(const std::string& name);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "appserver/server_extensions.h"
 #include "appserver/tools/incapacity_list_query.h"
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
@@ -379,6 +380,33 @@ TEST_P(MemberTest, PropertiesAndDataRequestAreKeptPerConnection) {
   }
   EXPECT_THROW(a->AS_DataRequest("DtsPTemporal", VarArrayOf({true})), EDatabaseError);
   EXPECT_THROW(a->AS_DataRequest("Nada", VarArrayOf({true})), EDatabaseError);
+}
+
+TEST_P(MemberTest, RegisteredMembersSeeTheirConnection) {
+  RegisterServerMember("PruebaMiembro",
+                       [](TServerContext&, std::vector<Variant>&) { return Variant("primera"); });
+  RegisterServerMember("PruebaMiembro", [](TServerContext& c, std::vector<Variant>& a) {
+    a.at(0) = Variant(c.User());
+    return VarArrayOf({c.BoolProperty("AuEps180"), c.RequestFlags()[3], c.Db().DriverName()});
+  });
+  RegisterRemoteFunction("PruebaFuncion",
+                         [](TServerContext&, const Variant& in, Variant& out, std::string&) {
+                           out = VarArrayOf({in[0].AsInteger() * 2});
+                           return 0;
+                         });
+  auto a = Connect();
+  auto b = Connect();
+  a->SetProperty("AuEps180", true);
+  a->AS_DataRequest("DtsPNmIncap", VarArrayOf({false, false, false, true, false}));
+  std::vector<Variant> args = {Variant()};
+  Variant r = a->Invoke("pruebamiembro", args);
+  EXPECT_EQ(args[0], Variant("ADMIN"));
+  EXPECT_EQ(r, VarArrayOf({true, true, GetParam()}));
+  EXPECT_EQ(b->Invoke("PruebaMiembro", args), VarArrayOf({false, false, GetParam()}));
+
+  args = {"PruebaFuncion", VarArrayOf({21}), Variant(), ""};
+  EXPECT_EQ(a->Invoke("ExecRemoteFunction", args), Variant(0));
+  EXPECT_EQ(args[2], VarArrayOf({42}));
 }
 
 }  // namespace

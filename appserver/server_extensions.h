@@ -1,0 +1,48 @@
+// How the server's members and remote functions are added: the calculations and remote
+// functions that later work builds register here and replace the stubs of the same name.
+//
+// Registration is process-wide and takes effect for every connection, also open ones; a later
+// registration of a name replaces the earlier one (names are case-insensitive). Register before
+// connections are used from several threads.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appserver/database.h"
+#include "rtl/variant.h"
+
+namespace zn::appserver {
+
+// What a member sees of the connection it runs on.
+class TServerContext {
+ public:
+  virtual ~TServerContext() = default;
+  virtual TDatabase& Db() = 0;
+  // The logged-in user.
+  virtual const std::string& User() const = 0;
+  // The Boolean properties (CambioDatos, Modificar, AuEps180, LiqProrro100, Dia31Pagos) as the
+  // client last put them; EDatabaseError for another name.
+  virtual bool BoolProperty(const std::string& name) const = 0;
+  // The five request flags of the last data request of "DtsPNmIncap", in their order (all false
+  // before the first).
+  virtual const std::array<bool, 5>& RequestFlags() const = 0;
+};
+
+// A dispatch member: its arguments by reference (it may rewrite any), its result.
+using TServerMember = std::function<Variant(TServerContext& Context, std::vector<Variant>& Args)>;
+// A remote function (through ExecRemoteFunction and Generic): 0 on success with the outputs,
+// anything else with the error text. An exception it raises becomes 1 with its message.
+using TRemoteFunction = std::function<int(TServerContext& Context, const Variant& Inputs,
+                                          Variant& Outputs, std::string& Error)>;
+
+void RegisterServerMember(const std::string& Name, TServerMember Member);
+void RegisterRemoteFunction(const std::string& Name, TRemoteFunction Function);
+
+// The registered member or function of that name; an empty function when there is none.
+TServerMember FindServerMember(const std::string& Name);
+TRemoteFunction FindRemoteFunction(const std::string& Name);
+
+}  // namespace zn::appserver

@@ -1,0 +1,203 @@
+// The server's dispatch members and remote functions: the registry and what the server offers
+// from the start. Members whose behaviour belongs to later work are registered as stubs that
+// raise "... no está disponible"; registering the real one replaces them.
+#include <map>
+#include <mutex>
+
+#include "appserver/embedded_server.h"
+#include "appserver/param_binder.h"
+#include "appserver/providers.h"
+#include "appserver/schema.h"
+#include "appserver/server_extensions.h"
+#include "rtl/exceptions.h"
+#include "rtl/sys_utils.h"
+
+namespace zn::appserver {
+namespace {
+
+[[noreturn]] void NotAvailable(const std::string& name) {
+  throw EDatabaseError("La función '" + name + "' no está disponible en este servidor");
+}
+
+void CheckArgs(const std::vector<Variant>& args, size_t n, const char* member) {
+  if (args.size() != n)
+    throw EDatabaseError(std::string(member) + " espera " + std::to_string(n) +
+                         " argumentos y recibió " + std::to_string(args.size()));
+}
+
+int RunRemote(TServerContext& ctx, const std::string& name, const Variant& in, Variant& out,
+              std::string& error) {
+  TRemoteFunction fn = FindRemoteFunction(name);
+  if (!fn) {
+    error = "Función remota desconocida: '" + name + "'";
+    return 1;
+  }
+  try {
+    return fn(ctx, in, out, error);
+  } catch (const Exception& e) {
+    error = e.Message();
+    return 1;
+  }
+}
+
+// EjecutarSQL: element 0 the statement, then the values of its placeholders in the order they
+// first appear. A query answers its rows (each an array); any other statement the number of rows
+// it changed, as [n]. Runs in a transaction of its own.
+int EjecutarSQL(TServerContext& ctx, const Variant& statement, Variant& result,
+                std::string& error) {
+  TDatabase& db = ctx.Db();
+  try {
+    if (!statement.IsArray() || statement.ArrayLength() == 0)
+      throw EDatabaseError("Se esperaba una lista con la sentencia y sus valores");
+    std::string sql = statement[0].AsString();
+    if (Trim(sql).empty()) throw EDatabaseError("La sentencia está vacía");
+    if (NamesCredentialsTable(sql))
+      throw EDatabaseError("La sentencia hace referencia a una tabla reservada del servidor");
+    std::vector<TParamValue> params;
+    for (size_t i = 1; i < statement.ArrayLength(); ++i)
+      params.push_back({"", TFieldType::ftUnknown, statement[i]});
+    size_t expected = ParameterNames(sql).size();
+    if (params.size() != expected)
+      throw EDatabaseError("La sentencia tiene " + std::to_string(expected) +
+                           " parámetros y se recibieron " + std::to_string(params.size()) +
+                           " valores");
+    TTransaction tx(db);
+    TDbResult r = db.Query(sql, params);
+    std::vector<Variant> rows;
+    if (r.Fields.empty()) rows.push_back(Variant(r.RowsAffected));
+    for (auto& row : r.Rows) rows.push_back(Variant::Array(std::move(row)));
+    tx.Commit();
+    result = Variant::Array(std::move(rows));
+    error.clear();
+    return 0;
+  } catch (const Exception& e) {
+    error = e.Message();
+    return 1;
+  }
+}
+
+std::map<std::string, TServerMember> BuiltInMembers() {
+  std::map<std::string, TServerMember> m;
+  m["BUSCARFECHASERVIDOR"] = [](TServerContext&, std::vector<Variant>&) {
+    return Variant::Date(ServerNow());
+  };
+  m["DRIVERDB"] = [](TServerContext& c, std::vector<Variant>&) {
+    return Variant(c.Db().DriverName());
+  };
+  m["EJECUTARSQL"] = [](TServerContext& c, std::vector<Variant>& a) {
+    CheckArgs(a, 3, "EjecutarSQL");
+    std::string error;
+    int rc = EjecutarSQL(c, a[0], a[1], error);
+    a[2] = Variant(error);
+    return Variant(rc);
+  };
+  // ExecRemoteFunction(name, inputs, var outputs, var error text) -> 0 on success.
+  m["EXECREMOTEFUNCTION"] = [](TServerContext& c, std::vector<Variant>& a) {
+    CheckArgs(a, 4, "ExecRemoteFunction");
+    std::string error;
+    Variant out = Variant::Array({});
+    int rc = RunRemote(c, a[0].AsString(), a[1], out, error);
+    a[2] = out;
+    a[3] = Variant(error);
+    return Variant(rc);
+  };
+  // Generic(var [name, inputs...], var answer) -> 0 with the outputs in answer, else the error.
+  m["GENERIC"] = [](TServerContext& c, std::vector<Variant>& a) {
+    CheckArgs(a, 2, "Generic");
+    if (!a[0].IsArray() || a[0].ArrayLength() == 0) {
+      a[1] = Variant("Se esperaba el nombre de la función remota");
+      return Variant(1);
+    }
+    std::vector<Variant> inputs(a[0].ArrayItems().begin() + 1, a[0].ArrayItems().end());
+    std::string error;
+    Variant out = Variant::Array({});
+    int rc = RunRemote(c, a[0][0].AsString(), Variant::Array(std::move(inputs)), out, error);
+    a[1] = rc == 0 ? out : Variant(error);
+    return Variant(rc);
+  };
+  // The parameter names a provider that holds its own statement declares, in order.
+  m["PROVIDERPARAMS"] = [](TServerContext&, std::vector<Variant>& a) {
+    CheckArgs(a, 1, "ProviderParams");
+    std::vector<Variant> names;
+    if (const TProviderDef* p = FindServerProvider(a[0].AsString())) {
+      for (const char* n : p->Params) names.push_back(Variant(n));
+    }
+    return Variant::Array(std::move(names));
+  };
+  for (const char* name :
+       {"CalculoValor", "CalculoBase", "AsignarEmpresaInc", "BuscarPathProgramaArreglo"}) {
+    std::string n = name;
+    m[UpperCase(n)] = [n](TServerContext&, std::vector<Variant>&) -> Variant { NotAvailable(n); };
+  }
+  return m;
+}
+
+std::map<std::string, TRemoteFunction> BuiltInRemoteFunctions() {
+  std::map<std::string, TRemoteFunction> m;
+  // The columns of a table, for the join analyser's dictionary: [table] -> [[names]].
+  m["CAMPOSTABLA"] = [](TServerContext&, const Variant& in, Variant& out, std::string& error) {
+    if (in.ArrayLength() < 1) {
+      error = "CamposTabla espera el nombre de la tabla";
+      return 1;
+    }
+    const TTableDef* t = FindTable(Trim(in[0].AsString()));
+    if (t == nullptr || t->Hidden) {
+      error = "Tabla desconocida: '" + in[0].AsString() + "'";
+      return 1;
+    }
+    std::vector<Variant> names;
+    for (const TColumnDef& c : t->Columns) names.push_back(Variant(c.Name));
+    out = VarArrayOf({Variant::Array(std::move(names))});
+    return 0;
+  };
+  for (const char* name : {"BorrarRegistro", "DiasProrroga", "CalcularDiasTotalesPeru",
+                           "AgregarRegistro", "CancelarRegistro", "ModificarTranscrita",
+                           "CancelarTranscrita", "gestionarFlujo", "ActualizarRegistroP"}) {
+    std::string n = name;
+    m[UpperCase(n)] = [n](TServerContext&, const Variant&, Variant&, std::string&) -> int {
+      NotAvailable(n);
+    };
+  }
+  return m;
+}
+
+struct TRegistry {
+  std::mutex Lock;
+  std::map<std::string, TServerMember> Members = BuiltInMembers();
+  std::map<std::string, TRemoteFunction> Functions = BuiltInRemoteFunctions();
+};
+
+TRegistry& Registry() {
+  static TRegistry r;
+  return r;
+}
+
+}  // namespace
+
+void RegisterServerMember(const std::string& Name, TServerMember Member) {
+  TRegistry& r = Registry();
+  std::lock_guard<std::mutex> g(r.Lock);
+  r.Members[UpperCase(Name)] = std::move(Member);
+}
+
+void RegisterRemoteFunction(const std::string& Name, TRemoteFunction Function) {
+  TRegistry& r = Registry();
+  std::lock_guard<std::mutex> g(r.Lock);
+  r.Functions[UpperCase(Name)] = std::move(Function);
+}
+
+TServerMember FindServerMember(const std::string& Name) {
+  TRegistry& r = Registry();
+  std::lock_guard<std::mutex> g(r.Lock);
+  auto it = r.Members.find(UpperCase(Name));
+  return it == r.Members.end() ? TServerMember() : it->second;
+}
+
+TRemoteFunction FindRemoteFunction(const std::string& Name) {
+  TRegistry& r = Registry();
+  std::lock_guard<std::mutex> g(r.Lock);
+  auto it = r.Functions.find(UpperCase(Name));
+  return it == r.Functions.end() ? TRemoteFunction() : it->second;
+}
+
+}  // namespace zn::appserver
