@@ -34,6 +34,7 @@ class FrmNmIncapTest : public ::testing::Test {
     db_ = new testing::TTestDb(testing::SqliteDemoDb("frm_nm_incap"));
   }
   static void TearDownTestSuite() {
+    db_->Drop();
     delete db_;
     db_ = nullptr;
   }

@@ -54,6 +54,12 @@ class ListQueryDbTest : public ::testing::TestWithParam<const char*> {
     direct_ = db_.Open();
   }
 
+  void TearDown() override {
+    conn_.Close();
+    direct_.reset();
+    if (!db_.Protocol.empty()) db_.Drop();
+  }
+
   void Exec(const std::string& sql, std::vector<TParamValue> params = {}) {
     direct_->Execute(sql, params);
   }
