@@ -77,11 +77,15 @@ void TfrmFormaMaestro::BuildMembers() {
   CdsGnEmpre = AdHoc(h.cds_gn_empre, h.connection, "CdsGnEmpre");
   AdHoc(h.cds_empresas, h.connection, "CdsEmpresas");
   CdsGnEmpre->SetCommandText(
-      "SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR FROM GN_EMPRE WHERE COD_EMPR = :PCOD_EMPR");
+      "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, COD_DIFL, COD_MONE FROM GN_EMPRE "
+      "WHERE COD_EMPR = :PCOD_EMPR");
   CdsGnEmpre->AddField<TIntegerField>("COD_EMPR");
+  CdsGnEmpre->AddField<TStringField>("INI_EMPR", 10);
   CdsGnEmpre->AddField<TStringField>("NOM_EMPR", 100);
   CdsGnEmpre->AddField<TStringField>("NIT_EMPR", 20);
   CdsGnEmprePAI_EMPR = CdsGnEmpre->AddField<TIntegerField>("PAI_EMPR");
+  CdsGnEmpre->AddField<TIntegerField>("COD_DIFL");
+  CdsGnEmpre->AddField<TIntegerField>("COD_MONE");
   h.cds_empresas.SetCommandText("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE ORDER BY COD_EMPR");
 
   PnlBotones = NewComponent<TPanel>(this, "PnlBotones");

@@ -83,7 +83,9 @@ class TfrmFormaMaestro : public TForm {
   TZNavegador* ZNvgdrFrm = nullptr;        // navigator on dtsFrm
   TZDatasetLog* ZDtstLgFrm = nullptr;      // change-log viewer of the list dataset
   SClientDataSet* CdsTemporal = nullptr;   // ad-hoc dataset, provider "DtsPTemporal", on DCOMCnction
-  SClientDataSet* CdsGnEmpre = nullptr;    // the current company's GN_EMPRE row
+  // The current company's GN_EMPRE row: COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR,
+  // COD_DIFL, COD_MONE (persistent fields).
+  SClientDataSet* CdsGnEmpre = nullptr;
   TField* CdsGnEmprePAI_EMPR = nullptr;    // its country (persistent field of CdsGnEmpre)
   TSpeedButton* spbReporte = nullptr;      // print button
   TSpeedButton* spbPreview = nullptr;      // preview button
