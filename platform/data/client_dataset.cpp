@@ -1,5 +1,7 @@
 #include "platform/data/client_dataset.h"
 
+#include <exception>
+
 #include "platform/data/connection.h"
 #include "rtl/sys_utils.h"
 
@@ -198,10 +200,11 @@ int TClientDataSet::ApplyUpdates(int /*MaxErrors*/) {
   }
 
   const int failures = int(result.Errors.size());
-  if (raise_unreconciled_ && !OnReconcileError) {
-    Resync(CurrentRowId());
-    throw EDatabaseError(result.Errors.front().Message);
-  }
+  // The first error a handler raised (or, unhandled, the server's first message) reaches the
+  // caller once every failed row was dealt with and AfterApplyUpdates ran.
+  std::exception_ptr raised;
+  if (raise_unreconciled_ && !OnReconcileError)
+    raised = std::make_exception_ptr(EDatabaseError(result.Errors.front().Message));
   for (const TReconcileError& err : result.Errors) {
     if (err.RowIndex >= ids.size()) continue;
     const int64_t id = ids[err.RowIndex];
@@ -212,7 +215,11 @@ int TClientDataSet::ApplyUpdates(int /*MaxErrors*/) {
     MoveCursorTo(id);
     if (OnReconcileError) {
       TReconcileErrorEvent handler = OnReconcileError;
-      handler(*this, e, kind, action);
+      try {
+        handler(*this, e, kind, action);  // the action set before raising still counts
+      } catch (...) {
+        if (!raised) raised = std::current_exception();
+      }
     }
     if (action == raAbort) break;
     TRecordData& r = Rows()[size_t(id)];
@@ -248,6 +255,7 @@ int TClientDataSet::ApplyUpdates(int /*MaxErrors*/) {
     TRemoteEvent h = AfterApplyUpdates;
     h(*this);
   }
+  if (raised) std::rethrow_exception(raised);
   return failures;
 }
 

@@ -21,9 +21,11 @@
 //       raRefresh          the row takes the server's current values and leaves the log (a row
 //                          the server no longer has disappears)
 //       raAbort            the remaining errors are not handled
-//     A handler that raises ends ApplyUpdates with that error (AfterApplyUpdates does not run).
+//     A handler may raise (the module's does, after setting its action): the action it set
+//     still counts, the remaining rows are still handled, and the first such error is raised
+//     to the caller of ApplyUpdates (of Post, for SClientDataSet) after AfterApplyUpdates.
 // AfterApplyUpdates runs last. The result is the number of failed rows. A failure of the call
-// itself (EDatabaseError from the server) propagates and leaves the log as it was.
+// itself (EDatabaseError from the server) propagates at once and leaves the log as it was.
 // MaxErrors is accepted for the desktop signature; the server writes all rows or none.
 #pragma once
 
@@ -138,7 +140,8 @@ class TClientDataSet : public TDataSet {
 // appended in the order they appear). Setting CommandText sets the SQL text to it as well.
 // After every Post and Delete that logged a change, ApplyUpdates runs (when the dataset has a
 // provider). Failed rows go to OnReconcileError; without a handler the first failure is raised
-// as EDatabaseError with the server's message, so a failed save never passes silently.
+// as EDatabaseError with the server's message (after AfterApplyUpdates), so a failed save never
+// passes silently.
 class SClientDataSet : public TClientDataSet {
  public:
   SClientDataSet();

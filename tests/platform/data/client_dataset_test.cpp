@@ -196,7 +196,7 @@ TEST_F(ClientDataSetTest, SecondEditorOfARowGetsAReconcileError) {
   EXPECT_EQ(message, "Record changed by another user");
   EXPECT_EQ(current, Variant("P"));
   EXPECT_EQ(kind, TUpdateKind::ukModify);
-  EXPECT_FALSE(afterApply);  // the handler raised
+  EXPECT_TRUE(afterApply);  // runs last, also when the handler raised
   EXPECT_EQ(b.State(), dsEdit);
   EXPECT_EQ(b.FieldByName("EST_INCA").AsString(), "C");
   EXPECT_EQ(b.ChangeCount(), 1);
@@ -204,6 +204,7 @@ TEST_F(ClientDataSetTest, SecondEditorOfARowGetsAReconcileError) {
 
   // Taking the server's row ends the conflict.
   b.Cancel();
+  afterApply = false;
   b.OnReconcileError = [](TClientDataSet&, EReconcileError&, TUpdateKind, TReconcileAction& a) {
     a = raRefresh;
   };
@@ -258,6 +259,39 @@ TEST_F(ClientDataSetTest, ReconcileActions) {
   }
 }
 
+// A handler that raises after choosing its action: the action holds, every failed row is
+// handled, AfterApplyUpdates runs, then the first error reaches the caller.
+TEST_F(ClientDataSetTest, RaisingReconcileHandlerKeepsItsActionAndTheOrder) {
+  TClientDataSet ds;
+  Setup(ds, conn);
+  for (int i = 0; i < 2; ++i) {
+    ds.SetRecNo(i + 1);
+    ds.Edit();
+    ds.FieldByName("EST_INCA").SetAsString("C");
+    ds.Post();
+  }
+  DbRow(0)[8] = Variant("X");
+  DbRow(1)[8] = Variant("X");
+  std::vector<std::string> log;
+  ds.OnReconcileError = [&](TClientDataSet& d, EReconcileError&, TUpdateKind,
+                            TReconcileAction& action) {
+    log.push_back("reconcile " + d.FieldByName("nro_cont").AsString());
+    action = raCancel;
+    throw Exception("shown to the user " + d.FieldByName("nro_cont").AsString());
+  };
+  ds.AfterApplyUpdates = [&](TClientDataSet&) { log.push_back("AfterApplyUpdates"); };
+  try {
+    ds.ApplyUpdates();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "shown to the user C1");
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"reconcile C1", "reconcile C2", "AfterApplyUpdates"}));
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("EST_INCA").AsString(), "A");
+}
+
 TEST_F(ClientDataSetTest, AFailingApplyLeavesTheLogAndTheDatabaseAsTheyWere) {
   TClientDataSet ds;
   Setup(ds, conn);
@@ -289,6 +323,8 @@ TEST_F(ClientDataSetTest, UnhandledReconcileErrorIsRaised) {
   Setup(ds, conn);
   conn.server->FailInsertColumn = "NRO_CONT";
   conn.server->FailInsertValue = Variant("BAD");
+  bool afterApply = false;
+  ds.AfterApplyUpdates = [&](TClientDataSet&) { afterApply = true; };
   ds.Append();
   ds.FieldByName("cod_empr").SetAsInteger(1);
   ds.FieldByName("cod_empl").SetAsFloat(7);
@@ -299,6 +335,7 @@ TEST_F(ClientDataSetTest, UnhandledReconcileErrorIsRaised) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), "insert refused by the database");
   }
+  EXPECT_TRUE(afterApply);
   EXPECT_EQ(ds.ChangeCount(), 1);
   EXPECT_EQ(ds.State(), dsBrowse);
   EXPECT_EQ(db->Table("NM_INCAP").Rows.size(), 4u);
