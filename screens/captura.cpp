@@ -66,8 +66,7 @@ TCaptura::TCaptura()
 
   PnlInfo = Place<TPanel>(this, "PnlInfo", this, 0, 370, 721, 39);
   LblVersion = Place<TLabel>(this, "LblVersion", PnlInfo, 8, 12, 150, 13);
-  LblProducto = Place<TLabel>(this, "LblProducto", PnlInfo, 170, 12, 300, 13,
-                              "Zolvex by Quenmar");
+  LblProducto = Place<TLabel>(this, "LblProducto", PnlInfo, 170, 12, 300, 13, "Zolvex by Quenmar");
 }
 
 TCaptura::~TCaptura() = default;

@@ -30,18 +30,18 @@ class TCaptura : public TForm {
   const char* ClassName() const override { return "TCaptura"; }
 
   // ---- Run state ---------------------------------------------------------------------------
-  bool FBoAbrir = false;       // open with every row (the picker's Tag is 0)
-  TStringList* FValores;       // the collected values
-  TStringList* FVariables;     // the query's columns to read
-  TStringList* FDestino;       // the destination fields, line by line with FVariables
+  bool FBoAbrir = false;         // open with every row (the picker's Tag is 0)
+  TStringList* FValores;         // the collected values
+  TStringList* FVariables;       // the query's columns to read
+  TStringList* FDestino;         // the destination fields, line by line with FVariables
   TDataSet* FDataSet = nullptr;  // destination dataset (not owned), or none
 
   // ---- Components --------------------------------------------------------------------------
   SClientDataSet* CdsTmp = nullptr;  // the run's query, provider "DtsPTemporal"
   TDataSource* Datos1 = nullptr;     // on CdsTmp
   TPanel* PnlBusqueda = nullptr;
-  TEdit* edtBusqueda = nullptr;      // incremental search
-  TEdit* edtValor = nullptr;         // search by value
+  TEdit* edtBusqueda = nullptr;  // incremental search
+  TEdit* edtValor = nullptr;     // search by value
   TSpeedButton* SpeedButton1 = nullptr;
   TPanel* PnlBotones = nullptr;
   TBitBtn* BitBtnAceptar = nullptr;  // mrOk, default button

@@ -53,11 +53,22 @@ TDtmNmIncap& TfrmNmIncap::Dtm() const {
   return *DtmNmIncap;
 }
 
-std::string TfrmNmIncap::SetPerMod() const { return gpStPerMod; }
+TDtmGnLibre& TfrmNmIncap::Libre() const {
+  if (!DtmGnLibre) throw Exception("El módulo de funciones de fecha no existe");
+  return *DtmGnLibre;
+}
 
-void TfrmNmIncap::GetPerMod(const std::string& pStValor) { gpStPerMod = pStValor; }
+std::string TfrmNmIncap::SetPerMod() const {
+  return gpStPerMod;
+}
 
-std::string TfrmNmIncap::ArmarSqlIncapacidades() const { return ::zn::ArmarSqlIncapacidades(); }
+void TfrmNmIncap::GetPerMod(const std::string& pStValor) {
+  gpStPerMod = pStValor;
+}
+
+std::string TfrmNmIncap::ArmarSqlIncapacidades() const {
+  return ::zn::ArmarSqlIncapacidades();
+}
 
 void TfrmNmIncap::FormCreate(TComponent* Sender) {
   TDtmNmIncap& dtm = Dtm();
@@ -75,12 +86,12 @@ void TfrmNmIncap::FormCreate(TComponent* Sender) {
   // 4.
   ZPFNmRecin->SetWidth(163);
   // 5. The session user's row and the company's row.
-  DtmGnLibre->ReConsultar(*dtm.QryGnUsuar, {Variant(gStCodiUsua)});
-  DtmGnLibre->ReConsultar(*dtm.Qry_GnEmpre, {Variant(Application().Tag())});
+  Libre().ReConsultar(*dtm.QryGnUsuar, {Variant(gStCodiUsua)});
+  Libre().ReConsultar(*dtm.Qry_GnEmpre, {Variant(Application().Tag())});
   // 6. Country 2 keeps the entities in the observations.
-  const char* obs =
-      dtm.Qry_GnEmpre->FieldByName("pai_empr").AsInteger() == 2 ? "Observaciones/Entidades"
-                                                                 : "Observaciones";
+  const char* obs = dtm.Qry_GnEmpre->FieldByName("pai_empr").AsInteger() == 2
+                        ? "Observaciones/Entidades"
+                        : "Observaciones";
   TsObsErva->SetCaption(obs);
   dtm.QryNmIncap->FieldByName("obs_erva").SetDisplayLabel(obs);
   // 7.
@@ -103,7 +114,7 @@ void TfrmNmIncap::FormCreate(TComponent* Sender) {
   dtm.gActVacadia = false;
   gStCodUsua = gStCodiUsua;
   // 12.
-  HvAsignarRptPreview({DtmReporte});
+  if (DtmReporte) HvAsignarRptPreview({DtmReporte});
   // 13. The test controls stay hidden.
   grpFunciones->SetVisible(false);
   BitBtn3->SetVisible(false);
@@ -179,16 +190,23 @@ void TfrmNmIncap::SetIdentityColors(TColor columns, TColor codEmpl) {
   for (TDBEdit* edit : {DBEdit14, DBEdit16, DBEdit15, DBEdtNroCont}) edit->SetColor(clInfoBk);
 }
 
-void TfrmNmIncap::Habilitar() { SetIdentityEditable(true); }
+void TfrmNmIncap::Habilitar() {
+  SetIdentityEditable(true);
+}
 
-void TfrmNmIncap::Deshabilitar() { SetIdentityEditable(false); }
+void TfrmNmIncap::Deshabilitar() {
+  SetIdentityEditable(false);
+}
 
-void TfrmNmIncap::DBGfrmColumnsHab() { SetIdentityColors(clInfoBk, clWindow); }
+void TfrmNmIncap::DBGfrmColumnsHab() {
+  SetIdentityColors(clInfoBk, clWindow);
+}
 
-void TfrmNmIncap::DBGfrmColumnsDes() { SetIdentityColors(clSilver, clSilver); }
+void TfrmNmIncap::DBGfrmColumnsDes() {
+  SetIdentityColors(clSilver, clSilver);
+}
 
-void TfrmNmIncap::ExtMes(TDateTime Fecha, int NumMes, TDateTime& FecIni,
-                         TDateTime& fecFin) const {
+void TfrmNmIncap::ExtMes(TDateTime Fecha, int NumMes, TDateTime& FecIni, TDateTime& fecFin) const {
   int year = 0, month = 0, day = 0;
   DecodeDate(Fecha, year, month, day);
   if (Dtm().gSmPaiEmpr != 6) {
@@ -200,11 +218,13 @@ void TfrmNmIncap::ExtMes(TDateTime Fecha, int NumMes, TDateTime& FecIni,
   // Only the month matters from here on; a day the target month lacks (31 April, 30 February)
   // becomes its last day so the date exists.
   day = std::min(day, DaysInMonth(year, month));
-  fecFin = DtmGnLibre->UltimoDiaDelMes(EncodeDate(year, month, day));
-  FecIni = DtmGnLibre->SumaAFecha(-NumMes, "M", fecFin, true);
+  fecFin = Libre().UltimoDiaDelMes(EncodeDate(year, month, day));
+  FecIni = Libre().SumaAFecha(-NumMes, "M", fecFin, true);
 }
 
-void TfrmNmIncap::VerOrd(SClientDataSet& qry) { qry.SetIndexFieldNames("cod_empl"); }
+void TfrmNmIncap::VerOrd(SClientDataSet& qry) {
+  qry.SetIndexFieldNames("cod_empl");
+}
 
 void TfrmNmIncap::Manrepo(TComponent* /*Sender*/) {}
 

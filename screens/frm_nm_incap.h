@@ -36,6 +36,7 @@ class TDBCheckBox;
 class TDBCmbCodigoBox;
 class TDBEdit;
 class TDBRadioGroup;
+class TDtmGnLibre;
 class TDtmNmIncap;
 class TGroupBox;
 class TLabel;
@@ -304,6 +305,8 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   void FillLink();
   // The data module the set-up works on (the load's DtmNmIncap).
   TDtmNmIncap& Dtm() const;
+  // The date functions of the load (DtmGnLibre).
+  TDtmGnLibre& Libre() const;
   // The grid column of the field (NumCol).
   TColumn& Col(const std::string& NomField);
   void SetIdentityEditable(bool editable);

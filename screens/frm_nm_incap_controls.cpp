@@ -63,7 +63,8 @@ TControl* Make(TfrmNmIncap& form, const TCtlSpec& spec) {
   return control;
 }
 
-#define CTL(member, ...) {&Make<&TfrmNmIncap::member>, #member, __VA_ARGS__}
+#define CTL(member, ...) \
+  { &Make<&TfrmNmIncap::member>, #member, __VA_ARGS__ }
 
 // clang-format off
 const TCtlSpec kControls[] = {

@@ -70,8 +70,8 @@ const struct {
   TZsFecha* TfrmNmIncap::*Member;
   const char* Field;
 } kDateButtons[] = {
-    {&TfrmNmIncap::ZsFecha1, "fec_desd"}, {&TfrmNmIncap::ZsFecha2, "fec_hast"},
-    {&TfrmNmIncap::ZsFecha3, "fec_inic"}, {&TfrmNmIncap::ZsFecha4, "fec_radi"},
+    {&TfrmNmIncap::ZsFecha1, "fec_desd"},  {&TfrmNmIncap::ZsFecha2, "fec_hast"},
+    {&TfrmNmIncap::ZsFecha3, "fec_inic"},  {&TfrmNmIncap::ZsFecha4, "fec_radi"},
     {&TfrmNmIncap::ZsFecFlac, "FEC_FLAC"}, {&TfrmNmIncap::ZsFecEmid, "FEC_EMID"},
     {&TfrmNmIncap::ZsFecha5, "FEC_RESO"},
 };
@@ -79,9 +79,9 @@ const struct {
 }  // namespace
 
 void TfrmNmIncap::SetupItems() {
-  Fill(DBCmbConTing->Items(), {"EC - Enfermedad común", "AC - Accidente común",
-                               "AT - Accidente de trabajo", "MA - Maternidad",
-                               "AR - Accidente de tránsito", "EM - Salud mental"});
+  Fill(DBCmbConTing->Items(),
+       {"EC - Enfermedad común", "AC - Accidente común", "AT - Accidente de trabajo",
+        "MA - Maternidad", "AR - Accidente de tránsito", "EM - Salud mental"});
   Fill(DBCmbConTing->Codigos, {"EC", "AC", "AT", "MA", "AR", "EM"});
   Fill(DBCmbTipAmed->Items(), {"N - No Aplica", "C - Consulta Externa", "E - Emergencia",
                                "H - Hospitalización", "I - Intervención Quirúrgica"});

@@ -130,8 +130,8 @@ TEST_F(FrmNmIncapTest, ControlsByContainerCaptionFieldAndState) {
       {"ZsFecFlac", "TZsFecha", "gbxNumDias", nullptr, nullptr, E, 0},
       {"DBEFec_Flac", "TDBEdit", "gbxNumDias", nullptr, "FEC_FLAC", E, 0},
       {"LblFecFlac", "TLabel", "gbxNumDias", nullptr, nullptr, E, 0},
-      {"ChbValAusFecPago", "TCheckBox", "gbxNumDias", "Validar Ausentismos con Fecha Pago",
-       nullptr, V | E, 0},
+      {"ChbValAusFecPago", "TCheckBox", "gbxNumDias", "Validar Ausentismos con Fecha Pago", nullptr,
+       V | E, 0},
       {"gbxValores", "TGroupBox", "ScBFrm", "  Valores  ", nullptr, V | E, 0},
       {"GrbCorrecion", "TGroupBox", "ScBFrm", nullptr, nullptr, V, 0},
       {"DBEdtDIF_VALI", "TDBEdit", "GrbCorrecion", nullptr, "DIF_VALI", V | E | R, 0},
@@ -237,7 +237,8 @@ TEST_F(FrmNmIncapTest, CombosRadioGroupAndPickers) {
   EXPECT_EQ(form_->CmbFunciones->Items().Count(), 4);
 
   EXPECT_EQ(form_->ZPField1->Titulo, " Listado de Empleados");
-  EXPECT_EQ(form_->ZPField1->Destino.CommaText(), "nro_cont,cod_empl,DtfApeEmpl,DtfNomEmpl,DtfCodInte");
+  EXPECT_EQ(form_->ZPField1->Destino.CommaText(),
+            "nro_cont,cod_empl,DtfApeEmpl,DtfNomEmpl,DtfCodInte");
   EXPECT_EQ(form_->ZPField1->DataSet, dtm_->QryNmIncap);
   EXPECT_EQ(form_->ZPNumPror->Destino.CommaText(), "NUM_INPR,BAS_LIQU,IND_PRGA");
   EXPECT_EQ(form_->ZPFldAtep->Servidor, form_->DCOMCnction);
@@ -247,15 +248,16 @@ TEST_F(FrmNmIncapTest, CombosRadioGroupAndPickers) {
 
 TEST_F(FrmNmIncapTest, GridColumns) {
   static const char* const fields[] = {
-      "nro_cont", "cod_empl", "DtfNomEmpl", "DtfApeEmpl", "DtfCodInte", "cod_conc",
-      "DtfNmbConce", "ind_prga", "ind_pago", "num_reso", "num_inpr", "num_dias", "num_diat",
-      "tip_inca", "fec_desd", "fec_hast", "bas_liqu", "val_inca", "cod_diag", "DtfNmbEntidad",
-      "cod_enti", "fec_inic", "fec_radi", "num_radi", "obs_erva", "SUS_PATR", "GRU_ENFE",
-      "DtfDiasAno", "COD_COIP", "DtfNmbIPS", "IND_CORR", "BAS_LIQC", "VAL_CORR", "DIF_BALI",
-      "DIF_VALI", "FEC_D180", "FEC_CUMP", "FEC_RESO", "NRO_RESO", "CAM_GRUE", "TRA_CRIP",
-      "DtfCodPare", "DtfNomPare", "REQ_HOSP", "TIP_LICP", "NUM_LICP", "OBS_SOLI", "NRO_INTR",
-      "CON_TING", "TIP_AMED", "FEC_EMID", "ENT_PART", "RUC_CASI", "DES_CASI", "COL_MEPE",
-      "RET_HUSS"};
+      "nro_cont",    "cod_empl",      "DtfNomEmpl", "DtfApeEmpl", "DtfCodInte", "cod_conc",
+      "DtfNmbConce", "ind_prga",      "ind_pago",   "num_reso",   "num_inpr",   "num_dias",
+      "num_diat",    "tip_inca",      "fec_desd",   "fec_hast",   "bas_liqu",   "val_inca",
+      "cod_diag",    "DtfNmbEntidad", "cod_enti",   "fec_inic",   "fec_radi",   "num_radi",
+      "obs_erva",    "SUS_PATR",      "GRU_ENFE",   "DtfDiasAno", "COD_COIP",   "DtfNmbIPS",
+      "IND_CORR",    "BAS_LIQC",      "VAL_CORR",   "DIF_BALI",   "DIF_VALI",   "FEC_D180",
+      "FEC_CUMP",    "FEC_RESO",      "NRO_RESO",   "CAM_GRUE",   "TRA_CRIP",   "DtfCodPare",
+      "DtfNomPare",  "REQ_HOSP",      "TIP_LICP",   "NUM_LICP",   "OBS_SOLI",   "NRO_INTR",
+      "CON_TING",    "TIP_AMED",      "FEC_EMID",   "ENT_PART",   "RUC_CASI",   "DES_CASI",
+      "COL_MEPE",    "RET_HUSS"};
   const TDBGridColumns& cols = form_->DBGFrm->Columns();
   ASSERT_EQ(cols.Count(), 56);
   for (int i = 0; i < 56; ++i) {
@@ -368,8 +370,7 @@ TEST_F(FrmNmIncapTest, NumColFindsTheFirstColumnExactly) {
 }
 
 TEST_F(FrmNmIncapTest, IdentityLockedAndEditable) {
-  const char* const identity[] = {"DtfApeEmpl", "DtfNomEmpl", "DtfCodInte", "cod_empl",
-                                  "nro_cont"};
+  const char* const identity[] = {"DtfApeEmpl", "DtfNomEmpl", "DtfCodInte", "cod_empl", "nro_cont"};
   TDBEdit* edits[] = {form_->DBEdit14, form_->DBEdit16, form_->DBEdit15, form_->DBECodEmpl};
   auto column = [&](const char* f) { return form_->DBGFrm->Columns()[form_->NumCol(f)]; };
 

@@ -47,7 +47,8 @@ class ListQueryDbTest : public ::testing::TestWithParam<const char*> {
       db_ = testing::PostgresDemoDb("zn_screens_list");
       if (db_.Protocol.empty()) {
         const char* req = std::getenv("ZN_REQUIRE_PG");
-        if (req && std::string(req) == "1") FAIL() << "ZN_PG_CONNINFO is required (ZN_REQUIRE_PG=1)";
+        if (req && std::string(req) == "1")
+          FAIL() << "ZN_PG_CONNINFO is required (ZN_REQUIRE_PG=1)";
         GTEST_SKIP() << "ZN_PG_CONNINFO is not set: PostgreSQL list query test skipped";
       }
     }
@@ -66,29 +67,35 @@ class ListQueryDbTest : public ::testing::TestWithParam<const char*> {
   static TParamValue P(const char* name, Variant v) { return {name, TFieldType::ftUnknown, v}; }
 
   void AddCompany(int empr, int country) {
-    Exec("INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR) "
-         "VALUES (:E, 'T', :N, '900', :C)",
-         {P("E", empr), P("N", "Empresa " + std::to_string(empr)), P("C", country)});
+    Exec(
+        "INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR) "
+        "VALUES (:E, 'T', :N, '900', :C)",
+        {P("E", empr), P("N", "Empresa " + std::to_string(empr)), P("C", country)});
   }
   void AddEmployeeAndConcept(int empr, double empl, int conc) {
-    Exec("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL, COD_INTE) "
-         "VALUES (:E, :L, 'Nombre', 'Apellido', 'INT')",
-         {P("E", empr), P("L", empl)});
-    Exec("INSERT INTO NM_PAINC (COD_EMPR, COD_CONC, TIP_INCA, RES_ATEP) VALUES (:E, :C, 'IGE', 'N')",
-         {P("E", empr), P("C", conc)});
+    Exec(
+        "INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL, COD_INTE) "
+        "VALUES (:E, :L, 'Nombre', 'Apellido', 'INT')",
+        {P("E", empr), P("L", empl)});
+    Exec(
+        "INSERT INTO NM_PAINC (COD_EMPR, COD_CONC, TIP_INCA, RES_ATEP) VALUES (:E, :C, 'IGE', 'N')",
+        {P("E", empr), P("C", conc)});
     Exec("INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC) VALUES (:E, :C, 'Concepto T')",
          {P("E", empr), P("C", conc)});
   }
   void AddEntities(int empr, int enti) {
     for (const char* tip : {"EPS", "ARP"})
-      Exec("INSERT INTO NM_ENTID (COD_EMPR, TIP_ENTI, COD_ENTI, COD_SUCU, NOM_ENTI) "
-           "VALUES (:E, :T, :C, 0, :N)",
-           {P("E", empr), P("T", tip), P("C", enti), P("N", std::string(tip) + "-" + std::to_string(empr))});
+      Exec(
+          "INSERT INTO NM_ENTID (COD_EMPR, TIP_ENTI, COD_ENTI, COD_SUCU, NOM_ENTI) "
+          "VALUES (:E, :T, :C, 0, :N)",
+          {P("E", empr), P("T", tip), P("C", enti),
+           P("N", std::string(tip) + "-" + std::to_string(empr))});
   }
   void AddIncap(int empr, int rmt, double empl, int conc, const char* tip, int enti = 1) {
-    Exec("INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, TIP_INCA, "
-         "COD_ENTI, EST_INCA) VALUES (:E, :R, :L, 'NOCONT', :C, :T, :N, 'A')",
-         {P("E", empr), P("R", rmt), P("L", empl), P("C", conc), P("T", tip), P("N", enti)});
+    Exec(
+        "INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, TIP_INCA, "
+        "COD_ENTI, EST_INCA) VALUES (:E, :R, :L, 'NOCONT', :C, :T, :N, 'A')",
+        {P("E", empr), P("R", rmt), P("L", empl), P("C", conc), P("T", tip), P("N", enti)});
   }
   int64_t CountIncap() {
     auto r = direct_->Query("SELECT COUNT(*) AS N FROM NM_INCAP", {});
@@ -118,19 +125,23 @@ TEST_P(ListQueryDbTest, ColumnsOfTheRecordAndItsDisplayValues) {
   auto ds = OpenList();
   // The 64 columns of NM_INCAP and the display columns, as the record's fields name them.
   const char* expected[] = {
-      "COD_EMPR", "RMT_INCA", "RMT_DIAS", "NRO_CONT", "COD_EMPL", "COD_CONC", "TIP_INCA",
-      "IND_PRGA", "IND_PAGO", "NUM_RESO", "NUM_INPR", "NUM_DIAS", "NUM_DIAT", "FEC_DESD",
-      "FEC_HAST", "BAS_LIQU", "VAL_INCA", "COD_ENTI", "COD_DIAG", "FEC_INIC", "FEC_RADI",
-      "NUM_RADI", "DES_DI31", "LIQ_100P", "OBS_ERVA", "ACT_USUA", "ACT_HORA", "ACT_ESTA",
-      "COD_DIAR", "IND_IREC", "NUM_IREC", "GRU_ENFE", "SUS_PATR", "COD_COIP", "CAS_CONT",
-      "EST_INCA", "DIA_ATRA", "VAL_ATRA", "BAS_LIQC", "IND_CORR", "VAL_CORR", "DIF_BALI",
-      "DIF_VALI", "FEC_FLAC", "FEC_D180", "FEC_CUMP", "ADJ_GUID", "FEC_RESO", "NRO_RESO",
-      "CAM_GRUE", "TRA_CRIP", "REQ_HOSP", "NRO_INTR", "DtfNomEmpl", "DtfApeEmpl",
-      "DtfCodInte", "DtfNmbConce", "DtfCodPare", "DtfNomPare", "DtfNmbIPS", "DtfNmbEntidad",
-      "DtfDiasAno", "DtfNmbEmpresa", "DtfFecIngr", "DtfNmbDiagnostico", "DtfCodCcos",
-      "DtfRmtAcci", "DtfCalNorm", "DtfIniCaln", "DtfFecAtep", "DtfNumForm", "NmbCentroCosto",
-      "DtfNmbGruEnfe", "DtfCodArea", "DtfNomArea", "TIP_LICP", "NUM_LICP", "OBS_SOLI",
-      "CON_TING", "TIP_AMED", "ENT_PART", "RUC_CASI", "DES_CASI", "COL_MEPE", "FEC_EMID",
+      "COD_EMPR",      "RMT_INCA",       "RMT_DIAS",      "NRO_CONT",   "COD_EMPL",
+      "COD_CONC",      "TIP_INCA",       "IND_PRGA",      "IND_PAGO",   "NUM_RESO",
+      "NUM_INPR",      "NUM_DIAS",       "NUM_DIAT",      "FEC_DESD",   "FEC_HAST",
+      "BAS_LIQU",      "VAL_INCA",       "COD_ENTI",      "COD_DIAG",   "FEC_INIC",
+      "FEC_RADI",      "NUM_RADI",       "DES_DI31",      "LIQ_100P",   "OBS_ERVA",
+      "ACT_USUA",      "ACT_HORA",       "ACT_ESTA",      "COD_DIAR",   "IND_IREC",
+      "NUM_IREC",      "GRU_ENFE",       "SUS_PATR",      "COD_COIP",   "CAS_CONT",
+      "EST_INCA",      "DIA_ATRA",       "VAL_ATRA",      "BAS_LIQC",   "IND_CORR",
+      "VAL_CORR",      "DIF_BALI",       "DIF_VALI",      "FEC_FLAC",   "FEC_D180",
+      "FEC_CUMP",      "ADJ_GUID",       "FEC_RESO",      "NRO_RESO",   "CAM_GRUE",
+      "TRA_CRIP",      "REQ_HOSP",       "NRO_INTR",      "DtfNomEmpl", "DtfApeEmpl",
+      "DtfCodInte",    "DtfNmbConce",    "DtfCodPare",    "DtfNomPare", "DtfNmbIPS",
+      "DtfNmbEntidad", "DtfDiasAno",     "DtfNmbEmpresa", "DtfFecIngr", "DtfNmbDiagnostico",
+      "DtfCodCcos",    "DtfRmtAcci",     "DtfCalNorm",    "DtfIniCaln", "DtfFecAtep",
+      "DtfNumForm",    "NmbCentroCosto", "DtfNmbGruEnfe", "DtfCodArea", "DtfNomArea",
+      "TIP_LICP",      "NUM_LICP",       "OBS_SOLI",      "CON_TING",   "TIP_AMED",
+      "ENT_PART",      "RUC_CASI",       "DES_CASI",      "COL_MEPE",   "FEC_EMID",
       "RET_HUSS"};
   ASSERT_EQ(ds->FieldCount(), int(std::size(expected)));
   for (int i = 0; i < ds->FieldCount(); ++i)
@@ -156,10 +167,10 @@ TEST_P(ListQueryDbTest, DropsRowsWithoutEmployeeConceptOrCompany) {
   AddEmployeeAndConcept(901, 7001, 11);
   AddEmployeeAndConcept(909, 7009, 11);  // company 909 has no GN_EMPRE row
   const int64_t before = CountIncap();
-  AddIncap(901, 1, 7001, 11, "IGE");     // complete; its contract is missing (outer join)
-  AddIncap(901, 2, 7999, 11, "IGE");     // no such employee
-  AddIncap(901, 3, 7001, 99, "IGE");     // no NM_PAINC row for the concept
-  AddIncap(909, 1, 7009, 11, "IGE");     // no company row
+  AddIncap(901, 1, 7001, 11, "IGE");  // complete; its contract is missing (outer join)
+  AddIncap(901, 2, 7999, 11, "IGE");  // no such employee
+  AddIncap(901, 3, 7001, 99, "IGE");  // no NM_PAINC row for the concept
+  AddIncap(909, 1, 7009, 11, "IGE");  // no company row
   Connect();
   auto ds = OpenList();
   EXPECT_EQ(ds->RecordCount(), before + 1);
@@ -174,7 +185,8 @@ TEST_P(ListQueryDbTest, DropsRowsWithoutEmployeeConceptOrCompany) {
   EXPECT_TRUE(ds->FieldByName("DtfRmtAcci").IsNull());
   EXPECT_TRUE(ds->FieldByName("DtfNmbIPS").IsNull());
   for (auto [empr, rmt] : {std::pair{901, 2}, {901, 3}, {909, 1}})
-    EXPECT_FALSE(ds->Locate("COD_EMPR;RMT_INCA", Variant::Array({empr, rmt}))) << empr << "/" << rmt;
+    EXPECT_FALSE(ds->Locate("COD_EMPR;RMT_INCA", Variant::Array({empr, rmt})))
+        << empr << "/" << rmt;
 }
 
 TEST_P(ListQueryDbTest, EntityNameByCountryAndType) {

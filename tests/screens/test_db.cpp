@@ -34,7 +34,9 @@ std::unique_ptr<appserver::TDatabase> TTestDb::Open() const {
 
 namespace {
 
-std::string ProcessSuffix() { return "_" + std::to_string(::getpid()); }
+std::string ProcessSuffix() {
+  return "_" + std::to_string(::getpid());
+}
 
 }  // namespace
 
