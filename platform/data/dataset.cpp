@@ -353,6 +353,10 @@ void TDataSet::CalculateFields() {
       TDataSet* ds = f->lookup_dataset_;
       if (!ds || !ds->Active()) continue;
       Variant key = FieldValues(f->key_fields_);
+      bool nullKey = key.IsNullOrEmpty();
+      if (key.IsArray())
+        for (const Variant& k : key.ArrayItems()) nullKey = nullKey || k.IsNullOrEmpty();
+      if (nullKey) continue;  // no key, no look-up: the field stays null
       calc_values_[size_t(f->calc_slot_)] =
           ds->Lookup(f->lookup_key_fields_, key, f->lookup_result_field_);
     }

@@ -267,7 +267,7 @@ class TDataSet {
   TDataSetNotifyEvent BeforeRefresh, AfterRefresh;
   TDataSetNotifyEvent BeforeScroll, AfterScroll;
   TDataSetNotifyEvent OnCalcFields;
-  TDataSetErrorEvent OnPostError, OnDeleteError, OnEditError;
+  TDataSetErrorEvent OnPostError;
 
  protected:
   // One stored row.
