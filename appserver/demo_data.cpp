@@ -2,6 +2,11 @@
 // incapacity concepts and their parameters, health and risk entities with an affiliation
 // history, calendars for 2025 and 2026, general parameters, users, and an incapacity history
 // that holds an extension chain. Written through bound parameters like any other data.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 
 #include "appserver/credentials.h"
@@ -543,7 +548,51 @@ void SeedIncapacities(TSeeder& s, const std::string& admin) {
   }
 }
 
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
+
+TDemoLogin PrepareDemoDatabase(const std::string& Protocol, const std::string& Target,
+                               const std::string& User) {
+  TDemoLogin login;
+  login.User = User;
+  bool sqlite = SameText(Protocol, "sqlite");
+  login.PasswordFile = sqlite ? Target + ".password" : std::string("zn-demo-pg.password");
+  const char* env = std::getenv("ZN_DEMO_PASSWORD");
+  if (env && *env) {
+    login.Password = env;
+  } else if (FileExists(login.PasswordFile)) {
+    std::ifstream in(login.PasswordFile);
+    std::getline(in, login.Password);
+    login.Password = Trim(login.Password);
+  }
+  if (login.Password.empty()) {
+    if (sqlite && FileExists(Target))
+      throw EDatabaseError("La base de datos " + Target +
+                           " ya existe: indique la contraseña en ZN_DEMO_PASSWORD o en " +
+                           login.PasswordFile);
+    login.Password = GenerateSecret(20);
+    login.Generated = true;
+  }
+  if (login.Generated) {
+    // Written before the database, so that a password is never lost; never over a file.
+    std::FILE* f = std::fopen(login.PasswordFile.c_str(), "wx");
+    if (f == nullptr)
+      throw EDatabaseError("No se pudo crear el archivo de la contraseña " + login.PasswordFile);
+    ::chmod(login.PasswordFile.c_str(), 0600);
+    std::fprintf(f, "%s\n", login.Password.c_str());
+    std::fclose(f);
+  }
+  login.Created = CreateDemoDatabase(Protocol, Target, User, login.Password);
+  if (login.Generated && !login.Created) {
+    std::remove(login.PasswordFile.c_str());
+    throw EDatabaseError("La base de datos ya tenía datos: la contraseña generada no le sirve");
+  }
+  return login;
+}
 
 bool CreateDemoDatabase(const std::string& Protocol, const std::string& Target,
                         const std::string& AdminUser, const std::string& AdminPassword) {

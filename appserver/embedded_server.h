@@ -71,6 +71,22 @@ TDateTime ServerNow();
 // file, created when missing) or "postgres" (Target = conninfo). Answers true when it seeded.
 bool CreateDemoDatabase(const std::string& Protocol, const std::string& Target,
                         const std::string& AdminUser, const std::string& AdminPassword);
+// The demo database ready for a login: created and seeded when it does not exist yet. The
+// password comes from the environment variable ZN_DEMO_PASSWORD; else from the password file
+// (SQLite: "<Target>.password"; PostgreSQL: "zn-demo-pg.password" in the working directory);
+// else, for a database created now, it is generated and written to that file with mode 0600
+// (Generated is then true: the caller shows it once). A database that exists without either
+// source raises EDatabaseError. There is no built-in password.
+struct TDemoLogin {
+  std::string User;
+  std::string Password;
+  std::string PasswordFile;
+  bool Created = false;    // the demo data was seeded now
+  bool Generated = false;  // the password was generated now and written to PasswordFile
+};
+TDemoLogin PrepareDemoDatabase(const std::string& Protocol, const std::string& Target,
+                               const std::string& User = "ADMIN");
+
 // Creates the schema only (idempotent) and stores the user's password.
 void CreateServerDatabase(const std::string& Protocol, const std::string& Target,
                           const std::string& User, const std::string& Password);

@@ -8,17 +8,12 @@
 // gets a generated password, written to "<FILE>.password" (mode 0600) and printed once; later
 // runs read it from there. For PostgreSQL the file is "zn-demo-pg.password" in the working
 // directory. There is no built-in password.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "appserver/credentials.h"
 #include "appserver/embedded_server.h"
 #include "appserver/tools/incapacity_list_query.h"
 #include "platform/data/client_dataset.h"
@@ -33,26 +28,6 @@ namespace {
 int Usage() {
   std::cerr << "usage: zn-demo [--db FILE | --pg CONNINFO] [--user USER]\n";
   return 2;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string ReadSecret(const std::string& path) {
-  std::ifstream in(path);
-  std::string s;
-  std::getline(in, s);
-  return zn::Trim(s);
-}
-
-void WriteSecret(const std::string& path, const std::string& secret) {
-  std::FILE* f = std::fopen(path.c_str(), "wx");  // never over an existing file
-  if (f == nullptr) throw zn::Exception("No se pudo crear el archivo de la contraseña: " + path);
-  ::chmod(path.c_str(), 0600);
-  std::fprintf(f, "%s\n", secret.c_str());
-  std::fclose(f);
 }
 
 // Display width of UTF-8 text (one column per code point).
@@ -90,31 +65,14 @@ int main(int argc, char** argv) {
   }
   try {
     zn::appserver::RegisterEmbeddedServers();
-    std::string secretFile =
-        protocol == "sqlite" ? target + ".password" : std::string("zn-demo-pg.password");
-    const char* env = std::getenv("ZN_DEMO_PASSWORD");
-    std::string password = env && *env ? env : "";
-    bool generated = false;
-    if (password.empty() && FileExists(secretFile)) password = ReadSecret(secretFile);
-    bool exists = protocol == "sqlite" && FileExists(target);
-    if (password.empty()) {
-      if (exists) {
-        std::cerr << "zn-demo: " << target << " exists; set ZN_DEMO_PASSWORD or keep " << secretFile
-                  << "\n";
-        return 1;
-      }
-      password = zn::appserver::GenerateSecret(20);
-      generated = true;
-    }
-    if (zn::appserver::CreateDemoDatabase(protocol, target, user, password)) {
+    zn::appserver::TDemoLogin login = zn::appserver::PrepareDemoDatabase(protocol, target, user);
+    if (login.Created)
       std::cout << "Demo database created: " << (protocol == "sqlite" ? target : "PostgreSQL")
                 << "\n";
-      if (generated) {
-        WriteSecret(secretFile, password);
-        std::cout << "User " << user << ", password " << password << " (kept in " << secretFile
-                  << ")\n";
-      }
-    }
+    if (login.Generated)
+      std::cout << "User " << login.User << ", password " << login.Password << " (kept in "
+                << login.PasswordFile << ")\n";
+    const std::string& password = login.Password;
 
     zn::SDCOMConnection connection;
     zn::TConnectionParams params;

@@ -91,6 +91,25 @@ TEST_P(LoginTest, UnknownProtocolAndMissingFile) {
   }
 }
 
+TEST_P(LoginTest, DemoDataIsSeededOnceAndSchemaCreationRepeats) {
+  EXPECT_FALSE(CreateDemoDatabase(protocol_, target_, "OTRO", "otra-clave"));
+  CreateServerDatabase(protocol_, target_, "SEGUNDO", "clave-del-segundo");
+  auto db = OpenRaw();
+  TDbResult r = db->Query("SELECT COD_EMPR, PAI_EMPR FROM GN_EMPRE ORDER BY COD_EMPR", {});
+  ASSERT_EQ(r.Rows.size(), 4u);
+  std::vector<int> countries;
+  for (auto& row : r.Rows) countries.push_back(row[1].AsInteger());
+  EXPECT_EQ(countries, (std::vector<int>{1, 2, 5, 6}));
+  EXPECT_EQ(db->Query("SELECT * FROM NM_INCAP", {}).Rows.size(), 13u);
+  // The second user logs in; the seeding did not run again.
+  TConnectionParams p = Params("SEGUNDO");
+  p.Password = "clave-del-segundo";
+  EXPECT_NE(CreateAppServer(p), nullptr);
+  p = Params("OTRO");
+  p.Password = "otra-clave";
+  EXPECT_THROW(CreateAppServer(p), EDatabaseError);
+}
+
 using ProviderTest = ServerTest;
 ZN_SERVER_BACKENDS(ProviderTest);
 

@@ -1,0 +1,72 @@
+// The demo database's password: from the environment, from its file, or generated once.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "appserver/embedded_server.h"
+#include "rtl/exceptions.h"
+
+namespace zn::appserver {
+namespace {
+
+class DemoLoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEmbeddedServers();
+    unsetenv("ZN_DEMO_PASSWORD");
+    const char* tmp = std::getenv("ZN_TEST_TMP");
+    std::filesystem::path dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "appserver";
+    std::filesystem::create_directories(dir);
+    db_ = (dir / "demo_login.db").string();
+    for (const char* s : {"", "-wal", "-shm", ".password"}) std::filesystem::remove(db_ + s);
+  }
+  void TearDown() override { unsetenv("ZN_DEMO_PASSWORD"); }
+  bool CanLogIn(const std::string& password) {
+    try {
+      CreateAppServer({"sqlite", db_, "", "ADMIN", password});
+      return true;
+    } catch (const EDatabaseError&) {
+      return false;
+    }
+  }
+  std::string db_;
+};
+
+TEST_F(DemoLoginTest, GeneratedOnceIntoAPrivateFileThenRead) {
+  TDemoLogin first = PrepareDemoDatabase("sqlite", db_);
+  EXPECT_TRUE(first.Created);
+  EXPECT_TRUE(first.Generated);
+  EXPECT_GE(first.Password.size(), 16u);
+  EXPECT_EQ(first.PasswordFile, db_ + ".password");
+  struct stat st;
+  ASSERT_EQ(stat(first.PasswordFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(CanLogIn(first.Password));
+
+  TDemoLogin second = PrepareDemoDatabase("sqlite", db_);
+  EXPECT_FALSE(second.Created);
+  EXPECT_FALSE(second.Generated);
+  EXPECT_EQ(second.Password, first.Password);
+
+  // An existing database without the file or the variable cannot be opened on a guess.
+  std::filesystem::remove(first.PasswordFile);
+  EXPECT_THROW(PrepareDemoDatabase("sqlite", db_), EDatabaseError);
+  EXPECT_FALSE(std::filesystem::exists(first.PasswordFile));
+}
+
+TEST_F(DemoLoginTest, EnvironmentPasswordIsUsedAndNotWritten) {
+  setenv("ZN_DEMO_PASSWORD", "clave-de-entorno-1", 1);
+  TDemoLogin login = PrepareDemoDatabase("sqlite", db_);
+  EXPECT_TRUE(login.Created);
+  EXPECT_FALSE(login.Generated);
+  EXPECT_FALSE(std::filesystem::exists(login.PasswordFile));
+  EXPECT_TRUE(CanLogIn("clave-de-entorno-1"));
+  EXPECT_FALSE(CanLogIn("clave-de-entorno-2"));
+}
+
+}  // namespace
+}  // namespace zn::appserver
