@@ -18,15 +18,16 @@ build: deps configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Starts (or reuses) a private PostgreSQL server for the tests and exports its connection string.
+# The tests run one at a time: many of them share the demo database files and the test server.
 test: build
-	@. scripts/test-env.sh && cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@. scripts/test-env.sh && cd $(BUILD) && ctest --output-on-failure --timeout 600
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZN_SANITIZE=ON -DZN_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@. scripts/test-env.sh && cd $(ASAN_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
-	  ctest --output-on-failure -j $(JOBS) --timeout 900
+	  ctest --output-on-failure --timeout 900
 
 run: build
 	@scripts/run.sh $(BUILD)
