@@ -57,7 +57,6 @@ class FrmNmIncapTest : public ::testing::Test {
     reporte_ = std::make_unique<TDtmReporte>();
     DtmReporte = reporte_.get();
     form_ = std::make_unique<TfrmNmIncap>();
-    WithCompanyInitials(*form_->CdsGnEmpre);
     form_->DoCreate();
   }
 
@@ -73,16 +72,6 @@ class FrmNmIncapTest : public ::testing::Test {
   void TearDown() override {
     Unload();
     EXPECT_TRUE(ui_.Failures().empty());
-  }
-
-  // The record's look-up DtfNmbEmpresa shows INI_EMPR of the base form's company row; a base
-  // form that does not read it yet gets it here.
-  static void WithCompanyInitials(SClientDataSet& empresa) {
-    if (empresa.FindField("INI_EMPR")) return;
-    empresa.SetCommandText(
-        "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
-        "WHERE COD_EMPR = :PCOD_EMPR");
-    empresa.AddField<TStringField>("INI_EMPR", 10);
   }
 
   TField& Field(const char* name) { return dtm_->QryNmIncap->FieldByName(name); }
@@ -409,6 +398,7 @@ TEST_F(FrmNmIncapTest, ExtMesWindows) {
       // The month before, to its last day; the start keeps month ends.
       {1, EncodeDate(2024, 3, 31), 2, EncodeDate(2023, 12, 31), EncodeDate(2024, 2, 29)},
       {1, EncodeDate(2023, 3, 30), 1, EncodeDate(2023, 1, 31), EncodeDate(2023, 2, 28)},
+      {1, EncodeDate(2023, 3, 29), 1, EncodeDate(2023, 1, 31), EncodeDate(2023, 2, 28)},
       {2, EncodeDate(2024, 3, 29), 1, EncodeDate(2024, 1, 31), EncodeDate(2024, 2, 29)},
       {1, EncodeDate(2024, 5, 31), 1, EncodeDate(2024, 3, 31), EncodeDate(2024, 4, 30)},
       {5, EncodeDate(2024, 1, 15), 1, EncodeDate(2023, 11, 30), EncodeDate(2023, 12, 31)},
