@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rtl/regex.h"
+#include "sqlparser/sql_regex.h"
 #include "rtl/sys_utils.h"
 #include "sqlparser/sql_tokenizer.h"
 #include "sqlparser/sqlp_object.h"
@@ -109,44 +110,45 @@ std::string Unmask(std::string_view text, const std::vector<TSegment>& segments)
   return out;
 }
 
-const TRegExOption kReplaceOptions = roIgnoreCase | roMultiLine;
-const TRegExOption kRegexReplaceOptions = roIgnoreCase | roMultiLine | roSingleLine;
+// FixSQLtext's own replacements: ignore case, multi-line; the regexReplace steps add single-line.
+const unsigned kReplaceOptions = TNormRegex::kCaseless | TNormRegex::kMultiLine;
+const unsigned kRegexReplaceOptions = kReplaceOptions | TNormRegex::kDotAll;
 
-// Compiled once; TRegEx is cheap to share (see rtl/regex.h).
+// Compiled once (sql_regex.h).
 struct TFixPatterns {
-  TRegEx longBlankRun{R"((\S)(\s{3,}))", kReplaceOptions};
-  TRegEx blankBeforeComma{R"((\s+)(\,))", kReplaceOptions};
-  TRegEx blanksAfterComma{R"((\,)\h{2,}(\S))", kReplaceOptions};
-  TRegEx noBlankAfterComma{R"((\,)(\S))", kReplaceOptions};
-  TRegEx noBlankAfterEq{R"((\=)(\S))", kReplaceOptions};
+  TNormRegex longBlankRun{R"((\S)(\s{3,}))", kReplaceOptions};
+  TNormRegex blankBeforeComma{R"((\s+)(\,))", kReplaceOptions};
+  TNormRegex blanksAfterComma{R"((\,)\h{2,}(\S))", kReplaceOptions};
+  TNormRegex noBlankAfterComma{R"((\,)(\S))", kReplaceOptions};
+  TNormRegex noBlankAfterEq{R"((\=)(\S))", kReplaceOptions};
   // "<=", ">=" and "!=" stay whole: the blank goes before the operator, not into it.
-  TRegEx noBlankBeforeEq{R"(([^\s<>!])(\=))", kReplaceOptions};
-  TRegEx noBlankBeforeCmpEq{R"((\S)([<>!]\=))", kReplaceOptions};
-  TRegEx noBlankAfterNe{R"((\<\>)(\S))", kReplaceOptions};
-  TRegEx noBlankBeforeNe{R"((\S)(\<\>))", kReplaceOptions};
-  TRegEx noBlankBeforeBrace{R"((\S)(\{))", kReplaceOptions};
-  TRegEx noBlankAfterBrace{R"((\})(\S))", kReplaceOptions};
-  TRegEx blankAfterLParen{R"((\()\s)", kReplaceOptions};
-  TRegEx blankBeforeRParen{R"(\s(\)))", kReplaceOptions};
-  TRegEx noBlankAfterRParen{R"((\))(\S))", kReplaceOptions};
-  TRegEx dottedName{R"((\w+)\s*(\.)\s*(\w+))", kReplaceOptions};
+  TNormRegex noBlankBeforeEq{R"(([^\s<>!])(\=))", kReplaceOptions};
+  TNormRegex noBlankBeforeCmpEq{R"((\S)([<>!]\=))", kReplaceOptions};
+  TNormRegex noBlankAfterNe{R"((\<\>)(\S))", kReplaceOptions};
+  TNormRegex noBlankBeforeNe{R"((\S)(\<\>))", kReplaceOptions};
+  TNormRegex noBlankBeforeBrace{R"((\S)(\{))", kReplaceOptions};
+  TNormRegex noBlankAfterBrace{R"((\})(\S))", kReplaceOptions};
+  TNormRegex blankAfterLParen{R"((\()\s)", kReplaceOptions};
+  TNormRegex blankBeforeRParen{R"(\s(\)))", kReplaceOptions};
+  TNormRegex noBlankAfterRParen{R"((\))(\S))", kReplaceOptions};
+  TNormRegex dottedName{R"((\w+)\s*(\.)\s*(\w+))", kReplaceOptions};
   // LimpiarSaltosDeLineaContinuos
-  TRegEx twoBreaks{"(\\n\\s*\\n)|(\\r\\s*\\r)|(\\r\\n\\s*\\r\\n)|(\\n\\r\\s*\\n\\r)",
-                   roIgnoreCase | roMultiLine};
-  TRegEx crlfRun{R"(\r\n\s*\r\n)", kRegexReplaceOptions};
-  TRegEx crRun{R"(\r\s*\r)", kRegexReplaceOptions};
-  TRegEx lfRun{R"(\n\s*\n)", kRegexReplaceOptions};
+  TNormRegex twoBreaks{"(\\n\\s*\\n)|(\\r\\s*\\r)|(\\r\\n\\s*\\r\\n)|(\\n\\r\\s*\\n\\r)",
+                   kReplaceOptions};
+  TNormRegex crlfRun{R"(\r\n\s*\r\n)", kRegexReplaceOptions};
+  TNormRegex crRun{R"(\r\s*\r)", kRegexReplaceOptions};
+  TNormRegex lfRun{R"(\n\s*\n)", kRegexReplaceOptions};
   // LimpiarSaltoDeLineaInicioFinal
-  TRegEx breakAtLineStart{R"(^(\n|\r|\r\n|\n\r))", kRegexReplaceOptions};
-  TRegEx finalBreak{R"((\n|\r|\r\n|\n\r)\z)", kRegexReplaceOptions};
-  std::vector<std::pair<TRegEx, std::string>> keywords;
-  std::vector<TRegEx> clauseBreaks;
+  TNormRegex breakAtLineStart{R"(^(\n|\r|\r\n|\n\r))", kRegexReplaceOptions};
+  TNormRegex finalBreak{R"((\n|\r|\r\n|\n\r)\z)", kRegexReplaceOptions};
+  std::vector<std::pair<TNormRegex, std::string>> keywords;
+  std::vector<TNormRegex> clauseBreaks;
 
   TFixPatterns() {
     for (const char* k : {"SELECT", "DISTINCT", "AS", "COALESCE", "SUM", "MAX", "COUNT", "CASE",
                           "FROM", "INNER", "LEFT", "RIGHT", "OUTER", "JOIN", "ON", "WHERE", "AND",
                           "OR", "BETWEEN", "ORDER BY", "ASC", "DESC", "GROUP BY"}) {
-      keywords.emplace_back(TRegEx("\\b" + LowerCase(k) + "\\b", kRegexReplaceOptions), k);
+      keywords.emplace_back(TNormRegex("\\b" + LowerCase(k) + "\\b", kRegexReplaceOptions), k);
     }
     for (const char* w : {"FROM", "INNER", "LEFT", "RIGHT", "WHERE", "ORDER", "GROUP", "HAVING"}) {
       clauseBreaks.emplace_back(ClauseBreak(w));
@@ -156,8 +158,8 @@ struct TFixPatterns {
   // Every run of blanks before the word that follows another character of its line becomes a
   // line break. (Each line's stretch up to the last blanks-plus-word is rewritten where it was
   // found.)
-  static TRegEx ClauseBreak(std::string_view word) {
-    return TRegEx("([^\\n])\\h+(" + TRegEx::Escape(word) + ")", roIgnoreCase | roMultiLine);
+  static TNormRegex ClauseBreak(std::string_view word) {
+    return TNormRegex("([^\\n])\\h+(" + TRegEx::Escape(word) + ")", kReplaceOptions);
   }
 };
 
@@ -194,7 +196,7 @@ std::string UpperKeywords(std::string s) {
 std::string FixMasked(std::string s) {
   const TFixPatterns& p = Patterns();
   s = p.longBlankRun.Replace(s, kCrLfGroups);
-  for (const TRegEx& rx : p.clauseBreaks) s = rx.Replace(s, kCrLfGroups);
+  for (const TNormRegex& rx : p.clauseBreaks) s = rx.Replace(s, kCrLfGroups);
   s = CollapseBreaks(s);
   s = p.blankBeforeComma.Replace(s, "$2");
   s = p.blanksAfterComma.Replace(s, "$1 $2");
@@ -235,7 +237,7 @@ std::string TBasicSQLParser::FixSQLtext(std::string_view value,
 
 std::string TBasicSQLParser::AgregarSaltoLineaEnToken(std::string_view value,
                                                       std::string_view tokenString) {
-  TRegEx rx = TFixPatterns::ClauseBreak(tokenString);
+  TNormRegex rx = TFixPatterns::ClauseBreak(tokenString);
   return OnCode(value, [&](std::string s) { return rx.Replace(s, kCrLfGroups); });
 }
 
@@ -257,7 +259,7 @@ bool TBasicSQLParser::regexMatch(std::string_view value, std::string_view patter
 
 std::string TBasicSQLParser::regexReplace(std::string_view value, std::string_view pattern,
                                           std::string_view replacement) {
-  return TRegEx(pattern, kRegexReplaceOptions).Replace(value, replacement);
+  return TRegEx(pattern, roIgnoreCase | roMultiLine | roSingleLine).Replace(value, replacement);
 }
 
 std::string TBasicSQLParser::regexUpperCase(std::string_view value, std::string_view ident) {

@@ -94,11 +94,20 @@ TSQLScanner::TSQLScanner(std::string_view text, const TSQLQuoteInfoCollection& q
     : text_(text), quotes_(quotes), locale_(locale), lenient_(lenient) {}
 
 // Decodes the code point at `pos` (0 at the end). Invalid UTF-8: the byte's own value, length 1.
-char32_t TSQLScanner::At(size_t pos, size_t* len) const {
-  if (pos >= text_.size()) {
-    if (len) *len = 0;
-    return 0;
+inline char32_t TSQLScanner::At(size_t pos, size_t* len) const {
+  if (pos < text_.size()) {
+    unsigned char c = static_cast<unsigned char>(text_[pos]);
+    if (c < 0x80) {
+      if (len) *len = 1;
+      return c;
+    }
+    return DecodeMultiByte(pos, len);
   }
+  if (len) *len = 0;
+  return 0;
+}
+
+char32_t TSQLScanner::DecodeMultiByte(size_t pos, size_t* len) const {
   auto b = [&](size_t i) { return static_cast<unsigned char>(text_[i]); };
   unsigned char c = b(pos);
   size_t n = 1;
@@ -167,81 +176,83 @@ std::string TSQLScanner::PeekAlphaNumerics(int count) const {
 }
 
 TScannedToken TSQLScanner::Next() {
-  tok_ = TScannedToken();
-  tok_.Start = tok_.TextStart = pos_;
+  TScannedToken token;
+  cur_ = &token;
+  token.Start = token.TextStart = pos_;
   tokenEndSet_ = false;
   size_t len = 0;
   char32_t c = At(pos_, &len);
   if (pos_ >= text_.size()) {
-    tok_.Kind = stEnd;
+    cur_->Kind = stEnd;
   } else if (c <= U' ') {
     ScanWhitespace();
-    tok_.Kind = stDelimitier;
+    cur_->Kind = stDelimitier;
   } else if (c == U',' || c == U'(' || c == U')' || c == U'.' || c == U'=') {
     ++pos_;
-    tok_.Kind = c == U',' ? stComma : c == U'(' ? stLParen : c == U')' ? stRParen
+    cur_->Kind = c == U',' ? stComma : c == U'(' ? stLParen : c == U')' ? stRParen
               : c == U'.' ? stPeriod : stEQ;
   } else if (c == U'-') {
     if (At(pos_ + 1) == U'-') {
       ScanComment(false);
-      tok_.Kind = stComment;
+      cur_->Kind = stComment;
     } else {
       std::string peek = PeekAlphaNumerics(1);
       if (!peek.empty() && IsDigit(char32_t(peek[0]))) {
         ScanNumber();
-        tok_.Kind = stNumber;
+        cur_->Kind = stNumber;
       } else {
         ScanOtherChar();
-        tok_.Kind = stOther;
+        cur_->Kind = stOther;
       }
     }
   } else if (c == U'/') {
     char32_t n = At(pos_ + 1);
     if (n == U'/') {
       ScanComment(false);
-      tok_.Kind = stComment;
+      cur_->Kind = stComment;
     } else if (n == U'*') {
       ScanComment(true);
-      tok_.Kind = stComment;
+      cur_->Kind = stComment;
     } else {
       ScanOtherChar();
-      tok_.Kind = stOther;
+      cur_->Kind = stOther;
     }
   } else if (IsDigit(c)) {
     ScanNumber();
-    tok_.Kind = stNumber;
+    cur_->Kind = stNumber;
   } else if (c == U':') {
     if (At(pos_ + 1) == U':') {
       ScanSymbol();
-      tok_.Kind = stSymbol;
+      cur_->Kind = stSymbol;
     } else {
       ScanParameter();
-      tok_.Kind = stParameter;
+      cur_->Kind = stParameter;
     }
   } else if (IsAsciiLetter(c) || c == U'_' || c == U'$' || (c >= 127 && c <= 255)) {
     ScanSymbol();
-    tok_.Kind = stSymbol;
+    cur_->Kind = stSymbol;
   } else if (c == U'{') {
     std::string word = UpperCase(Trim(PeekAlphaNumerics(2)));
     if (word == "IF" || word == "FI") {
       ScanFiredacCondition();
-      tok_.Kind = word == "IF" ? stFiredacConditionStart : stFiredacConditionEnd;
+      cur_->Kind = word == "IF" ? stFiredacConditionStart : stFiredacConditionEnd;
     } else {
       ScanOtherChar();
-      tok_.Kind = stOther;
+      cur_->Kind = stOther;
     }
   } else if (quotes_.FindQuoteInfo(c)) {
     ScanQuoted();
   } else if (c == U'#') {
     ScanSymbol();
-    tok_.Kind = stSymbol;
+    cur_->Kind = stSymbol;
   } else {
     ScanOtherChar();
-    tok_.Kind = stOther;
+    cur_->Kind = stOther;
   }
-  tok_.End = pos_;
-  if (!tokenEndSet_) tok_.TextEnd = pos_;
-  return tok_;
+  token.End = pos_;
+  if (!tokenEndSet_) token.TextEnd = pos_;
+  cur_ = nullptr;
+  return token;
 }
 
 void TSQLScanner::ScanWhitespace() {
@@ -309,13 +320,13 @@ void TSQLScanner::ScanSymbol() {
 
 void TSQLScanner::ScanParameter() {
   ++pos_;  // the colon
-  tok_.TextStart = pos_;
+  cur_->TextStart = pos_;
   if (pos_ >= text_.size()) return;
   char32_t c = At(pos_);
   if (c <= U' ' || c == U',') return;  // an empty parameter name
   if (c == U'"' || c == U'\'') {
     ScanQuoted();
-    tok_.Kind = stParameter;
+    cur_->Kind = stParameter;
     return;
   }
   ScanSymbol();
@@ -326,7 +337,7 @@ void TSQLScanner::ScanQuoted() {
   char32_t start = At(pos_, &len);
   const TSQLQuoteInfoItem* item = quotes_.FindQuoteInfo(start);
   ZN_SQLP_ASSERT(item != nullptr, "Quote character without quote item");
-  tok_.StartQuote = start;
+  cur_->StartQuote = start;
   if (item->QuotedIdentifierType == qtUnknown) {
     throw Exception(Format(kUnknownQuoteType,
                            {EncodeUtf8(item->StartDelimitier), EncodeUtf8(item->EndDelimitier)}));
@@ -334,7 +345,7 @@ void TSQLScanner::ScanQuoted() {
   const char32_t endQuote = item->EndDelimitier;
   const TQuoteType type = item->QuotedIdentifierType;
   pos_ += len;
-  tok_.TextStart = pos_;
+  cur_->TextStart = pos_;
   // The closing quote is matched as a whole character, not by its low byte.
   while (pos_ < text_.size()) {
     char32_t c = At(pos_, &len);
@@ -345,17 +356,17 @@ void TSQLScanner::ScanQuoted() {
     if (!lenient_) {
       throw Exception(Format(kNoEndQuote, {EncodeUtf8(endQuote), EncodeUtf8(start)}));
     }
-    tok_.TextEnd = pos_;
+    cur_->TextEnd = pos_;
     tokenEndSet_ = true;
-    tok_.EndQuote = U' ';
+    cur_->EndQuote = U' ';
   } else {
-    tok_.TextEnd = pos_;
+    cur_->TextEnd = pos_;
     tokenEndSet_ = true;
-    tok_.EndQuote = endQuote;
+    cur_->EndQuote = endQuote;
     pos_ += len;
   }
-  tok_.Quoted = true;
-  tok_.Kind = type == qtSymbol ? stQuotedSymbol : stString;
+  cur_->Quoted = true;
+  cur_->Kind = type == qtSymbol ? stQuotedSymbol : stString;
 }
 
 void TSQLScanner::ScanFiredacCondition() {

@@ -130,6 +130,7 @@ class TSQLScanner {
 
  private:
   char32_t At(size_t pos, size_t* len = nullptr) const;
+  char32_t DecodeMultiByte(size_t pos, size_t* len) const;
   size_t NextAlnum(size_t from, int which) const;
   void ScanWhitespace();
   void ScanComment(bool blockForm);
@@ -146,7 +147,7 @@ class TSQLScanner {
   const TTokenizerLocale& locale_;
   bool lenient_;
   size_t pos_ = 0;
-  TScannedToken tok_;
+  TScannedToken* cur_ = nullptr;  // the token Next is building
   bool tokenEndSet_ = false;
   // Look-ahead memo: the first ASCII alphanumeric at or after `from` (two slots).
   mutable size_t memoFrom_[2] = {size_t(-1), size_t(-1)};

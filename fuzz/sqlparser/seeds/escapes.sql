@@ -1,0 +1,1 @@
+{IF !ext} and a=1 {FI} ::int :"a b" 'it''s' [x] ñ €

@@ -1,0 +1,1 @@
+select f( a ) , t . b from t  group by a having count(*)>1

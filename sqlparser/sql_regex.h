@@ -1,0 +1,32 @@
+// The normaliser's fixed patterns (PCRE2, UTF-8, ASCII \w \b \s as rtl/regex.h).
+//
+// Compiled once and JIT-compiled; a replace-all walks the subject once. The subject's UTF-8 is
+// not checked on every match attempt (rtl's TRegEx lets PCRE2 check the rest of the subject at
+// each attempt, which makes a replace-all over one long line quadratic): subjects must be valid
+// UTF-8, which the normaliser guarantees by protecting every token that is not.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zn::sqlp {
+
+class TNormRegex {
+ public:
+  enum : unsigned { kCaseless = 1, kMultiLine = 2, kDotAll = 4 };
+  // Raises zn::ERegExError on a bad pattern.
+  TNormRegex(std::string_view pattern, unsigned options);
+  ~TNormRegex();
+  TNormRegex(const TNormRegex&) = delete;
+  TNormRegex& operator=(const TNormRegex&) = delete;
+  TNormRegex(TNormRegex&& other) noexcept;
+
+  bool IsMatch(std::string_view subject) const;
+  // Every match replaced; in `replacement`, $0..$9 stand for the groups (empty when unset).
+  std::string Replace(std::string_view subject, std::string_view replacement) const;
+
+ private:
+  void* code_ = nullptr;  // pcre2_code_8
+};
+
+}  // namespace zn::sqlp
