@@ -3,7 +3,8 @@
 // One instance, `Application()`. Its Tag holds the current company code (the host writes it);
 // Title is the caption of error boxes.
 //
-// Threads: the module runs on one logic thread. Any thread may Post an event; the logic thread
+// Threads: the module runs on one logic thread, and only that thread touches components,
+// controls and datasets. Any thread may Post an event (and Terminate); the logic thread
 // runs them in order from Run (until Terminate) or from a nested loop (RunUntil, which ShowModal
 // and waiting hosts use), so a question asked deep inside a field rule simply waits for its
 // answer while other events go on. Every event runs under the default exception handler: an
