@@ -18,7 +18,6 @@
 #include <optional>
 #include <thread>
 
-#include "appserver/credentials.h"
 #include "appserver/embedded_server.h"
 #include "platform/host/form_handle.h"
 #include "platform/ui/application.h"
@@ -65,14 +64,6 @@ auto OnLogicThread(F f, std::chrono::seconds timeout) -> std::optional<decltype(
   }
 }
 
-void WriteSecretFile(const std::string& path, const std::string& secret) {
-  std::FILE* f = std::fopen(path.c_str(), "wx");  // never over an existing file
-  if (!f) throw Exception("No se pudo crear el archivo de la contraseña: " + path);
-  ::chmod(path.c_str(), 0600);
-  std::fprintf(f, "%s\n", secret.c_str());
-  std::fclose(f);
-}
-
 // Fills the session from the options: the database, the user and the password. Creates and
 // seeds the demo database when the SQLite file does not exist yet.
 TSession ResolveSession(const THostOptions& o) {
@@ -97,27 +88,33 @@ TSession ResolveSession(const THostOptions& o) {
   s.Protocol = "sqlite";
   s.Alias = o.Db.empty() ? kDefaultDemoDb : o.Db;
   s.User = o.User.empty() ? kDemoUser : o.User;
-  std::string secretFile = s.Alias + ".password";
   std::error_code ec;
-  if (!fs::exists(s.Alias, ec)) {
-    // First run on this file: the demo database, with the given password or a generated one
-    // kept beside it (never printed).
+  const bool exists = fs::exists(s.Alias, ec);
+  if (!exists)
     if (auto dir = fs::path(s.Alias).parent_path(); !dir.empty()) fs::create_directories(dir, ec);
-    const char* demoEnv = std::getenv("ZN_DEMO_PASSWORD");
-    bool generated = false;
-    if (!password && demoEnv && *demoEnv) password = demoEnv;
-    if (!password) {
-      password = appserver::GenerateSecret(20);
-      generated = true;
-    }
-    appserver::CreateDemoDatabase("sqlite", s.Alias, s.User, *password);
-    if (generated) WriteSecretFile(secretFile, *password);
-    std::cout << "znmincap: base de demostración creada en " << s.Alias;
-    if (generated) std::cout << " (contraseña de " << s.User << " guardada en " << secretFile << ")";
-    std::cout << "\n";
+  if (password) {
+    // A new file with a given password: the demo database with that password.
+    if (!exists && appserver::CreateDemoDatabase("sqlite", s.Alias, s.User, *password))
+      std::cout << "znmincap: base de demostración creada en " << s.Alias << "\n";
+    s.Password = *password;
+    return s;
   }
-  if (!password) password = ReadPasswordFile(secretFile);
-  if (!password) password = ReadPasswordFromTerminal("Contraseña de " + s.User + ": ");
+  // The demo database: created on first run, its password from ZN_DEMO_PASSWORD or the file
+  // kept beside it (generated once; never printed).
+  try {
+    appserver::TDemoLogin demo = appserver::PrepareDemoDatabase("sqlite", s.Alias, s.User);
+    if (demo.Created) {
+      std::cout << "znmincap: base de demostración creada en " << s.Alias;
+      if (demo.Generated)
+        std::cout << " (contraseña de " << s.User << " guardada en " << demo.PasswordFile << ")";
+      std::cout << "\n";
+    }
+    s.Password = demo.Password;
+    return s;
+  } catch (const EDatabaseError&) {
+    if (!exists) throw;
+  }
+  password = ReadPasswordFromTerminal("Contraseña de " + s.User + ": ");
   if (!password) throw Exception("Falta la contraseña (--password, ZN_PASSWORD o la terminal)");
   s.Password = *password;
   return s;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "module/znmincap.h"
 #include "rtl/exceptions.h"
 
 namespace zn::webhost {
@@ -62,10 +63,10 @@ void TModuleLibrary::Open(const std::string& path) {
     throw Exception("No se pudo cargar " + path + ": " + (err ? err : "error desconocido"));
   }
   try {
-    load_ = reinterpret_cast<TLoadW>(Symbol("ZOpLoadDllW"));
-    unload_ = reinterpret_cast<TUnload>(Symbol("ZOpUnLoadDll"));
-    resize_ = reinterpret_cast<TResize>(Symbol("CambiarTamano"));
-    resize_height_ = reinterpret_cast<TResizeHeight>(Symbol("CambiarAltura"));
+    load_ = Symbol("ZOpLoadDllW");
+    unload_ = Symbol("ZOpUnLoadDll");
+    resize_ = Symbol("CambiarTamano");
+    resize_height_ = Symbol("CambiarAltura");
   } catch (...) {
     dlclose(handle_);
     handle_ = nullptr;
@@ -81,7 +82,8 @@ uint64_t TModuleLibrary::LoadModule(const TSession& s) {
                  version = Utf8ToUtf16(s.Version);
   std::u16string password = Utf8ToUtf16(s.Password);
   loaded_ = true;  // a failed load leaves instances for the unload to free
-  uint64_t handle = load_(0, protocol.c_str(), alias.c_str(), server.c_str(), user.c_str(),
+  auto load = reinterpret_cast<decltype(&ZOpLoadDllW)>(load_);
+  uint64_t handle = load(0, protocol.c_str(), alias.c_str(), server.c_str(), user.c_str(),
                           password.c_str(), company.c_str(), params.c_str(), version.c_str());
   // The copy of the password does not outlive the call.
   for (char16_t& ch : password) const_cast<volatile char16_t&>(ch) = 0;
@@ -91,15 +93,16 @@ uint64_t TModuleLibrary::LoadModule(const TSession& s) {
 void TModuleLibrary::UnloadModule() {
   if (!loaded_ || !unload_) return;
   loaded_ = false;
-  unload_();
+  reinterpret_cast<decltype(&ZOpUnLoadDll)>(unload_)();
 }
 
 void TModuleLibrary::Resize(int width, int height) {
-  if (resize_ && loaded_) resize_(width, height);
+  if (resize_ && loaded_) reinterpret_cast<decltype(&CambiarTamano)>(resize_)(width, height);
 }
 
 void TModuleLibrary::ResizeHeight(int height) {
-  if (resize_height_ && loaded_) resize_height_(height);
+  if (resize_height_ && loaded_)
+    reinterpret_cast<decltype(&CambiarAltura)>(resize_height_)(height);
 }
 
 void TModuleLibrary::Close() {

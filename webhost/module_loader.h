@@ -50,16 +50,11 @@ class TModuleLibrary {
 
   void* handle_ = nullptr;
   bool loaded_ = false;
-  using TLoadW = uint64_t (*)(int32_t, const char16_t*, const char16_t*, const char16_t*,
-                              const char16_t*, const char16_t*, const char16_t*,
-                              const char16_t*, const char16_t*);
-  using TUnload = void (*)();
-  using TResize = void (*)(int32_t, int32_t);
-  using TResizeHeight = void (*)(int32_t);
-  TLoadW load_ = nullptr;
-  TUnload unload_ = nullptr;
-  TResize resize_ = nullptr;
-  TResizeHeight resize_height_ = nullptr;
+  // Entry points, typed as module/znmincap.h declares them.
+  void* load_ = nullptr;
+  void* unload_ = nullptr;
+  void* resize_ = nullptr;
+  void* resize_height_ = nullptr;
 };
 
 // UTF-8 to UTF-16 (invalid bytes become U+FFFD).

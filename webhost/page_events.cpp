@@ -53,7 +53,10 @@ void TPageEvents::Run(const json& event) {
   }
   ui_.OfferSavedFiles();
   auto seq = event.find("seq");
-  if (seq != event.end() && seq->is_number_unsigned()) renderer_.Acknowledge(seq->get<uint64_t>());
+  auto page = event.find("page");
+  if (seq != event.end() && seq->is_number_unsigned())
+    renderer_.Acknowledge(page != event.end() && page->is_string() ? page->get<std::string>() : "",
+                          seq->get<uint64_t>());
   renderer_.Publish();
 }
 

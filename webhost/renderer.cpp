@@ -80,8 +80,22 @@ bool TWebRenderer::DialogOpen(int id) const {
                      [&](const json& d) { return d.value("id", 0) == id; });
 }
 
-void TWebRenderer::Acknowledge(uint64_t seq) {
-  if (seq > ack_) ack_ = seq;
+void TWebRenderer::Acknowledge(const std::string& page, uint64_t seq) {
+  constexpr size_t kPages = 8;
+  auto o = std::find(ack_order_.begin(), ack_order_.end(), page);
+  if (o != ack_order_.end()) ack_order_.erase(o);
+  ack_order_.push_back(page);
+  if (ack_order_.size() > kPages) {
+    acks_.erase(ack_order_.front());
+    ack_order_.erase(ack_order_.begin());
+  }
+  TAcks& a = acks_[page];
+  if (seq <= a.Prefix) return;
+  a.Done.insert(seq);
+  while (!a.Done.empty() && *a.Done.begin() == a.Prefix + 1) {
+    a.Done.erase(a.Done.begin());
+    ++a.Prefix;
+  }
 }
 
 void TWebRenderer::SetBusy(bool busy) { busy_ = busy; }
@@ -300,7 +314,9 @@ json TWebRenderer::Meta() {
   if (!roots_.empty())
     if (TWinControl* fc = roots_.back()->FocusedControl()) focus = IdOf(fc);
   m["focus"] = focus;
-  m["ack"] = ack_;
+  json acks = json::object();
+  for (const auto& [page, a] : acks_) acks[page] = a.Prefix;
+  m["acks"] = std::move(acks);
   m["busy"] = busy_;
   m["downloads"] = downloads_;
   return m;

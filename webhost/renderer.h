@@ -5,8 +5,8 @@
 // the chain of its parents), ReadOnly, colours, position and size, its children's ids, and what
 // its kind adds (items, checked state, active page, grid columns and row count ...). The meta
 // object holds the roots (the main form, then each modal form in the order they opened), the
-// message dialogs waiting for an answer, the focused control, the last event handled and
-// whether an event is running.
+// message dialogs waiting for an answer, the focused control, the events handled per page and
+// whether a long action runs.
 //
 // The renderer is the control observer of each root form: a property change marks the trees
 // dirty and schedules one publication on the application's queue, so the page follows changes
@@ -56,8 +56,10 @@ class TWebRenderer : public IControlObserver {
   void CloseDialog(int id);
   bool DialogOpen(int id) const;
 
-  // The highest event sequence number handled so far.
-  void Acknowledge(uint64_t seq);
+  // Event `seq` of page `page` has been handled. The meta's "acks" gives, for each of the last
+  // pages that sent events, the highest seq up to which every event of that page is handled
+  // (an event that waits for a dialog holds it back while later events run).
+  void Acknowledge(const std::string& page, uint64_t seq);
   // An event is running (the page shows a progress indicator when it lasts).
   void SetBusy(bool busy);
   // A file the module wrote for the person to take (save dialog): shown as a link.
@@ -108,7 +110,12 @@ class TWebRenderer : public IControlObserver {
   int next_id_ = 1;
   std::vector<nlohmann::json> dialogs_;
   int next_dialog_ = 1;
-  uint64_t ack_ = 0;
+  struct TAcks {
+    uint64_t Prefix = 0;
+    std::set<uint64_t> Done;  // handled after a gap
+  };
+  std::map<std::string, TAcks> acks_;
+  std::vector<std::string> ack_order_;  // pages, least recently heard first
   bool busy_ = false;
   std::vector<std::string> downloads_;
   nlohmann::json extra_meta_ = nlohmann::json::object();

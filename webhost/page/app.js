@@ -3,13 +3,16 @@
 'use strict';
 (() => {
   const token = new URLSearchParams(location.search).get('t') || '';
+  // Names this page's events, so that the host acknowledges them per page.
+  const pageId = Array.from(crypto.getRandomValues(new Uint8Array(8)), (b) => b.toString(16).padStart(2, '0')).join('');
   const ROW_H = 23;        // grid row height in pixels (td height + border)
   const CHUNK = 100;       // grid rows fetched per request
   const EDIT_DELAY = 250;  // ms before typed text goes to the host
 
   const nodes = new Map();    // id -> node
   const views = new Map();    // id -> view {el, content, node, kind, ...}
-  let meta = { roots: [], dialogs: [], focus: 0, ack: 0 };
+  let meta = { roots: [], dialogs: [], focus: 0, acks: {} };
+  const acked = () => (meta.acks && meta.acks[pageId]) || 0;
   let version = 0;
   let seq = 0;
   const queue = [];
@@ -37,6 +40,7 @@
   }
   function enqueue(ev) {
     ev.seq = ++seq;
+    ev.page = pageId;
     queue.push(ev);
     pump();
     busyCheck();
@@ -437,7 +441,7 @@
     if (focused) {
       // The person's own typing wins until the host has handled it.
       if (pendingEdits.has(v.id)) return;
-      if ((lastEditSeq.get(v.id) || 0) > (meta.ack || 0)) return;
+      if ((lastEditSeq.get(v.id) || 0) > acked()) return;
     }
     if (e.value !== text) e.value = text;
   }
@@ -851,7 +855,7 @@
   // follows it (a refused exit keeps the focus in the edit, as on the desktop).
   function syncFocus() {
     if ((meta.dialogs || []).length) return;
-    if ((meta.ack || 0) < seq) return;
+    if (acked() < seq) return;
     const v = views.get(meta.focus);
     if (!v) return;
     const target = v.focusEl || v.el;
@@ -866,7 +870,7 @@
 
   let busyTimer = 0;
   function busyCheck() {
-    const waiting = (meta.ack || 0) < seq && !(meta.dialogs || []).length && (meta.roots || []).length < 2;
+    const waiting = acked() < seq && !(meta.dialogs || []).length && (meta.roots || []).length < 2;
     const busy = waiting || meta.busy || meta.status === 'loading';
     const ind = document.getElementById('zn-busy');
     if (!busy) {
@@ -877,7 +881,7 @@
     if (!busyTimer && ind.hidden) {
       busyTimer = setTimeout(() => {
         busyTimer = 0;
-        const still = ((meta.ack || 0) < seq && !(meta.dialogs || []).length) || meta.busy || meta.status === 'loading';
+        const still = (acked() < seq && !(meta.dialogs || []).length) || meta.busy || meta.status === 'loading';
         ind.hidden = !still;
       }, 400);
     }
@@ -897,7 +901,7 @@
   });
 
   // For tests and benchmarks: the host's view of the page.
-  window.znPage = { nodes, views, get meta() { return meta; }, get seq() { return seq; } };
+  window.znPage = { nodes, views, get meta() { return meta; }, get seq() { return seq; }, get acked() { return acked(); } };
   sendSize();
   poll();
 })();
