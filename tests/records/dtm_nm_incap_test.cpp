@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -327,10 +330,12 @@ class DtmNmIncapDbTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     appserver::RegisterEmbeddedServers();
-    // One database per test (tests may run in parallel processes); PostgreSQL folds the schema
-    // name to lower case.
+    // One database per test and process (test runs may go in parallel), dropped after use.
+    // PostgreSQL folds schema names to lower case and keeps 63 characters of them.
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    db_ = testing::DemoDb(GetParam(), "zn_rec_" + LowerCase(test.substr(0, test.find('/'))));
+    name_ = "zn_rec_" + LowerCase(test.substr(0, std::min<size_t>(test.find('/'), 40))) + "_" +
+            std::to_string(::getpid());
+    db_ = testing::DemoDb(GetParam(), name_);
     if (db_.Protocol.empty()) {
       const char* req = std::getenv("ZN_REQUIRE_PG");
       if (req && std::string(req) == "1") FAIL() << "ZN_PG_CONNINFO is required (ZN_REQUIRE_PG=1)";
@@ -339,7 +344,12 @@ class DtmNmIncapDbTest : public ::testing::TestWithParam<const char*> {
     direct_ = db_.Open();
     saved_tag_ = Application().Tag();
   }
-  void TearDown() override { Application().SetTag(saved_tag_); }
+  void TearDown() override {
+    Application().SetTag(saved_tag_);
+    conn_.Close();
+    direct_.reset();
+    if (!db_.Protocol.empty()) testing::DropDemoDb(db_, name_);
+  }
 
   static TParamValue P(const char* name, Variant v) { return {name, TFieldType::ftUnknown, v}; }
   void Exec(const std::string& sql, std::vector<TParamValue> params = {}) {
@@ -369,6 +379,7 @@ class DtmNmIncapDbTest : public ::testing::TestWithParam<const char*> {
     return dtm.ObtValDigiFlag(code).AsString();
   }
 
+  std::string name_;
   testing::TRecordsDb db_;
   std::unique_ptr<appserver::TDatabase> direct_;
   SDCOMConnection conn_;
@@ -396,6 +407,63 @@ TEST_P(DtmNmIncapDbTest, RecordOpensOnItsStreamedQueryAndSavesAnEdit) {
                           {P("E", empr), P("R", rmt)});
   ASSERT_EQ(r.Rows.size(), 1u);
   EXPECT_EQ(Trim(r.Rows[0][0].AsString()), "REVISADA");
+}
+
+TEST_P(DtmNmIncapDbTest, NewRecordGetsItsSequenceFromTheServer) {
+  auto dtm = Module();
+  SClientDataSet& q = *dtm->QryNmIncap;
+  q.Open();
+  const int before = q.RecordCount();
+  q.Append();
+  q.FieldByName("cod_empr").SetAsInteger(1);
+  q.FieldByName("rmt_inca").SetAsInteger(0);
+  q.FieldByName("cod_empl").SetAsFloat(1001);
+  q.FieldByName("nro_cont").SetAsString("C-1001");
+  q.FieldByName("ind_pago").SetAsString("S");
+  q.FieldByName("bas_liqu").SetAsFloat(3500000);
+  q.FieldByName("val_inca").SetAsFloat(0);
+  q.FieldByName("fec_desd").SetAsDateTime(EncodeDate(2025, 3, 3));
+  q.FieldByName("EST_INCA").SetAsString("A");
+  // A calculated field travels with the record but is never written.
+  q.FieldByName("DtfNomEmpl").SetAsString("no es columna");
+  q.Post();
+  EXPECT_EQ(q.ChangeCount(), 0);
+  EXPECT_EQ(q.RecordCount(), before + 1);
+  const int rmt = q.FieldByName("rmt_inca").AsInteger();
+  EXPECT_GT(rmt, 0);
+  auto r = direct_->Query(
+      "SELECT COD_EMPL, BAS_LIQU, FEC_DESD FROM NM_INCAP WHERE COD_EMPR = 1 AND RMT_INCA = :R",
+      {P("R", rmt)});
+  ASSERT_EQ(r.Rows.size(), 1u);
+  EXPECT_EQ(r.Rows[0][0].AsFloat(), 1001);
+  EXPECT_EQ(r.Rows[0][1].AsFloat(), 3500000);
+  EXPECT_EQ(r.Rows[0][2].AsDateTime(), EncodeDate(2025, 3, 3));
+
+  // A record without its required fields is refused before it reaches the server.
+  q.Append();
+  q.FieldByName("cod_empr").SetAsInteger(1);
+  q.FieldByName("nro_cont").SetAsString("C-1001");
+  EXPECT_THROW(q.Post(), EDatabaseError);
+  q.Cancel();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM NM_INCAP"), before + 1);
+}
+
+TEST_P(DtmNmIncapDbTest, EntityListsKeepTheirTypeOnEveryReopening) {
+  auto dtm = Module();
+  for (SClientDataSet* ds : {dtm->QryNmEntid, dtm->QryNmEntidARP}) {
+    const std::string type = ds == dtm->QryNmEntid ? "EPS" : "ARP";
+    for (int company : {1, 2, 1}) {
+      SCOPED_TRACE(ds->Name() + " " + std::to_string(company));
+      ds->Close();
+      ds->ParamByName("pcodempr").SetAsSmallInt(company);
+      ds->Open();
+      ASSERT_GT(ds->RecordCount(), 0);
+      for (ds->First(); !ds->Eof(); ds->Next()) {
+        EXPECT_EQ(Trim(ds->FieldByName("tip_enti").AsString()), type);
+        EXPECT_EQ(ds->FieldByName("cod_empr").AsInteger(), company);
+      }
+    }
+  }
 }
 
 #ifdef ZN_HAVE_LIST_QUERY

@@ -53,4 +53,13 @@ TRecordsDb DemoDb(const std::string& protocol, const std::string& name) {
   return db;
 }
 
+void DropDemoDb(const TRecordsDb& db, const std::string& name) {
+  if (db.Protocol == "sqlite") {
+    std::filesystem::remove(db.Target);
+  } else if (const char* conninfo = std::getenv("ZN_PG_CONNINFO")) {
+    appserver::OpenPostgresDatabase(conninfo)->ExecScript("DROP SCHEMA IF EXISTS " + name +
+                                                          " CASCADE");
+  }
+}
+
 }  // namespace zn::testing

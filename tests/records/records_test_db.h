@@ -21,5 +21,7 @@ struct TRecordsDb {
 // `protocol` "sqlite": a new file named after `name`. "postgres": a new schema `name`; Protocol
 // stays empty when ZN_PG_CONNINFO is unset.
 TRecordsDb DemoDb(const std::string& protocol, const std::string& name);
+// Removes what DemoDb(protocol, name) made (the file, or the schema).
+void DropDemoDb(const TRecordsDb& db, const std::string& name);
 
 }  // namespace zn::testing
