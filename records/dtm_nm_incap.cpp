@@ -28,7 +28,8 @@ TDtmNmIncap::TDtmNmIncap() {
   CreateDataSets();
   CreateIncapFields();
   CreateIncRecla();
-  const std::pair<TDataSource* TDtmNmIncap::*, TClientDataSet*> sources[] = {
+  using TSourceMember = TDataSource* TDtmNmIncap::*;
+  const std::pair<TSourceMember, TClientDataSet*> sources[] = {
       {&TDtmNmIncap::DtsNmConce, QryNmConce},
       {&TDtmNmIncap::DtsNmParco, QryNmParco},
       {&TDtmNmIncap::DtsGnInfno, QryGnInfno},

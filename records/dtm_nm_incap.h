@@ -106,7 +106,8 @@ class TDtmNmIncap : public TComponent {
   bool gBoZ0000287 = false;
   std::string gStZ0000357;  // "S"/"N": the 30-day limit
   int32_t gInZ0000419 = 0;
-  std::string gStSqlOrig;  // QryNmIncap's statement as streamed, trimmed (creation handler)
+  // QryNmIncap's statement as streamed, trimmed (creation handler).
+  std::string gStSqlOrig;
   bool gBoCambiosDatos = false;        // mirrored to the server property CambioDatos
   bool gBoCambiosDatosBefore = false;  // gBoCambiosDatos at the last save attempt
   bool gBoModificar = false;           // mirrored to the server property Modificar
@@ -257,7 +258,7 @@ class TDtmNmIncap : public TComponent {
   SClientDataSet* QryDiaTotales2 = nullptr;
   SClientDataSet* QryDiaTotales3 = nullptr;
 
-  // ---- Data sources ------------------------------------------------------------------------------
+  // ---- Data sources ----------------------------------------------------------------------------
   TDataSource* DtsNmConce = nullptr;  // on QryNmConce
   TDataSource* DtsNmParco = nullptr;  // on QryNmParco
   TDataSource* DtsGnInfno = nullptr;  // on QryGnInfno

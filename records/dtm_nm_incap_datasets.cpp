@@ -34,10 +34,14 @@ const char* const kNmEntidSql =
     "and cod_sucu = 0 ";
 
 const std::vector<TDtmDataSetDef>& DtmNmIncapDataSetDefs() {
+  // One entry a dataset: name and member, provider (nullptr: the rule), table, statement,
+  // parameters, filter.
+  // clang-format off
   static const std::vector<TDtmDataSetDef> defs = {
       // The incapacity record; the main form rebuilds its list query from gStSqlOrig.
       {ZN_S(QryNmIncap), nullptr, "NM_INCAP", "SELECT I.*\nFROM NM_INCAP I", {}, nullptr},
-      {ZN_S(QryBiEmple), nullptr, "BI_EMPLE", nullptr, {{"pCodEmpr", kSmall}, {"pCodEmpl", kFloat}}},
+      {ZN_S(QryBiEmple), nullptr, "BI_EMPLE", nullptr,
+       {{"pCodEmpr", kSmall}, {"pCodEmpl", kFloat}}},
       {ZN_S(QryRmtDiasn), nullptr, "NM_DIASN"},
       {ZN_S(QryNmPainc), nullptr, "NM_PAINC", "select * from nm_painc where cod_empr = :pcodempr",
        {{"pcodempr", kSmall}}},
@@ -53,7 +57,8 @@ const std::vector<TDtmDataSetDef>& DtmNmIncapDataSetDefs() {
       {ZN_S(QryRmtInca), nullptr, "NM_INCAP"},
       {ZN_S(QryBorrar), nullptr, "NM_INCAP", nullptr,
        {{"PCODEMPR", kSmall}, {"PRMTINCA", kInt}, {"PCODEMPL", kFloat}, {"PNROCONT", kText}}},
-      {ZN_S(QryNmPares), nullptr, "NM_PARES", nullptr, {{"pcodempr", kSmall}, {"pcodgpro", kSmall}}},
+      {ZN_S(QryNmPares), nullptr, "NM_PARES", nullptr,
+       {{"pcodempr", kSmall}, {"pcodgpro", kSmall}}},
       {ZN_S(QryNmDiasn), nullptr, "NM_DIASN", "select * from nm_diasn where cod_empr = :pcodempr",
        {{"pcodempr", kSmall}}},
       {ZN_S(QryNmNoved), nullptr, "NM_NOVED", "select * from nm_noved where cod_empr = :pcodempr",
@@ -70,7 +75,8 @@ const std::vector<TDtmDataSetDef>& DtmNmIncapDataSetDefs() {
        "and nro_cont = :PNroCont and fec_hast >= :pFecInic order by fec_desd",
        {{"pCodEmpr", kSmall}, {"PCodEmpl", kFloat}, {"PNroCont", kText}, {"pFecInic", kDate}}},
       {ZN_S(QryNmEntid), nullptr, "NM_ENTID", kNmEntidSql, {{"pcodempr", kSmall}}},
-      {ZN_S(QryGnUsuar), nullptr, "GN_USUAR", "select  *  from  gn_usuar where cod_usua = :pcodusua",
+      {ZN_S(QryGnUsuar), nullptr, "GN_USUAR",
+       "select  *  from  gn_usuar where cod_usua = :pcodusua",
        {{"pcodusua", kText}}},
       // Statement set by the extension chain and the day rules.
       {ZN_S(QryVerificar), nullptr, "NM_INCAP", nullptr, {}, "cod_empl > 0"},
@@ -212,7 +218,8 @@ const std::vector<TDtmDataSetDef>& DtmNmIncapDataSetDefs() {
        "SELECT FEC_ATEP, NUM_FORM FROM SO_EPACT WHERE COD_EMPR = :P_COD_EMPR AND RMT_ACCI = "
        ":P_RMT_ACCI",
        {{"P_COD_EMPR", kSmall}, {"P_RMT_ACCI", kInt}}},
-      {ZN_S(QryNmPasso), nullptr, "NM_PASSO", nullptr, {{"psmCodEmpr", kSmall}, {"psmCodGpro", kSmall}}},
+      {ZN_S(QryNmPasso), nullptr, "NM_PASSO", nullptr,
+       {{"psmCodEmpr", kSmall}, {"psmCodGpro", kSmall}}},
       {ZN_S(QryNmSadin), nullptr, ""},
       {ZN_S(QryGnInfno), nullptr, ""},
       {ZN_S(QryDatosCorreo), nullptr, "", nullptr, {{"PCODEMPR", kSmall}, {"PCODEMPL", kFloat}}},
@@ -249,7 +256,8 @@ const std::vector<TDtmDataSetDef>& DtmNmIncapDataSetDefs() {
        "SELECT * FROM NM_RECIN WHERE COD_EMPR = :PSMCOD_EMPR AND RMT_RECI = :PINRMT_RECI",
        {{"PSMCOD_EMPR", kSmall}, {"PINRMT_RECI", kInt}}},
       {ZN_S(QryNmMovii), nullptr, "NM_MOVII"},
-      {ZN_S(QryEmpleado), nullptr, "NM_CONTR", nullptr, {{"PCODEMPR", kSmall}, {"PCODEMPL", kFloat}}},
+      {ZN_S(QryEmpleado), nullptr, "NM_CONTR", nullptr,
+       {{"PCODEMPR", kSmall}, {"PCODEMPL", kFloat}}},
       {ZN_S(QryNmHcuen), "DtsPNmHCuen", "NM_HCUEN",
        "SELECT ANT_ENTI,FEC_INIC,COD_ENTI  FROM NM_HCUEN WHERE COD_EMPR=:PCODEMPR AND "
        "COD_EMPL=:PCODEMPL AND NRO_CONT=:PNROCONT AND TIP_ENTI='EPS' AND IND_CAMB='T'\n"
@@ -282,11 +290,12 @@ const std::vector<TDtmDataSetDef>& DtmNmIncapDataSetDefs() {
       // row of a code can be told from the rows for all countries or companies.
       {ZN_C(QryGnDigif), nullptr, "",
        "SELECT COD_VARI, VAL_VARI, TIP_DATO, PAI_VARI, EMP_VARI FROM GN_DIGIF\n"
-       "WHERE (PAI_VARI = :P_PAI_VARI OR PAI_VARI = 0) AND (EMP_VARI = :P_EMP_VARI OR EMP_VARI = 0)",
+       "WHERE (PAI_VARI = :P_PAI_VARI OR PAI_VARI = 0)\n"
+       "AND (EMP_VARI = :P_EMP_VARI OR EMP_VARI = 0)",
        {{"P_PAI_VARI", kInt}, {"P_EMP_VARI", kInt}}},
       {ZN_C(QryGnCcost), nullptr, "",
-       "SELECT COD_EMPR, COD_CCOS, NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = :COD_EMPR AND COD_CCOS = "
-       ":COD_CCOS",
+       "SELECT COD_EMPR, COD_CCOS, NOM_CCOS FROM GN_CCOST\n"
+       "WHERE COD_EMPR = :COD_EMPR AND COD_CCOS = :COD_CCOS",
        {{"COD_EMPR", kSmall}, {"COD_CCOS", kSmall}}},
       {ZN_S(QryNmContrA), nullptr, "NM_CONTR",
        "SELECT COD_EMPL, NRO_CONT, COD_GPRO, SUE_BASI FROM NM_CONTR\n"
@@ -324,6 +333,7 @@ const std::vector<TDtmDataSetDef>& DtmNmIncapDataSetDefs() {
        {{"P_COD_EMPR", kSmall}, {"P_COD_EMPL", kFloat}, {"P_NRO_CONT", kText},
         {"P_TIP_INCA", kText}, {"P_FEC_INIC", kDate}, {"P_FEC_FINA", kDate}}},
   };
+  // clang-format on
   return defs;
 }
 

@@ -26,6 +26,7 @@
 namespace zn {
 namespace {
 
+// clang-format off
 const char* const kStreamOrder[] = {
     "QryNmIncap", "QryBiEmple", "QryRmtDiasn", "QryNmPainc", "QryNmParco", "QryNmConce",
     "QryNmProto", "QrySumaPreno", "QryNmAutolAnt", "QryRmtInca", "QryBorrar", "QryNmPares",
@@ -48,6 +49,7 @@ const char* const kStreamOrder[] = {
     "QryGnPsegu", "QryNmEncar", "QryGnMoned", "QrySoAreas", "QryDiaTotales", "QryDiaTotales2",
     "QryDiaTotales3",
 };
+// clang-format on
 
 std::vector<std::string> ParamNames(const TClientDataSet& ds) {
   std::vector<std::string> out;
@@ -171,8 +173,15 @@ TEST(QryNmIncapFields, CountsKindsAndStreamSettings) {
 
 TEST(QryNmIncapFields, TypesSizesLabelsAndFlags) {
   TDtmNmIncap dtm;
-  enum : unsigned { R = 1, W = 2, K = 4, H = 8, X = 16, M = 32 };  // required, in where, key,
-                                                                   // hidden, fixed, money
+  enum : unsigned {
+    R = 1,
+    W = 2,
+    K = 4,
+    H = 8,
+    X = 16,
+    M = 32
+  };  // required, in where, key,
+      // hidden, fixed, money
   static const struct {
     const char* Name;
     TFieldType Type;
@@ -252,8 +261,9 @@ TEST(DtmNmIncapCreation, EntityStatementsOriginalQueryAndParameters) {
   EXPECT_EQ(dtm.QryGnEmpre->CommandText(),
             "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE WHERE "
             "(COD_EMPR = :PSM_COD_EMPR)\r\n");
-  EXPECT_EQ(dtm.Qry_GnEmpre->CommandText(),
-            "select pai_empr,nom_empr,nit_empr,bmp_repo from gn_empre where cod_empr = :P_COD_EMPR\r\n");
+  EXPECT_EQ(
+      dtm.Qry_GnEmpre->CommandText(),
+      "select pai_empr,nom_empr,nit_empr,bmp_repo from gn_empre where cod_empr = :P_COD_EMPR\r\n");
 
   // Declared order (and types) hold, also where the statement names them in another order or
   // the server holds the statement.
@@ -266,7 +276,8 @@ TEST(DtmNmIncapCreation, EntityStatementsOriginalQueryAndParameters) {
       {"QryGnDigif", {"P_PAI_VARI", "P_EMP_VARI"}},
       {"QryGnPronc", {"PCOD_EMPR", "PCOD_USUA", "PCOD_PROG"}},
       {"QryNmContr", {"P_COD_EMPR", "P_COD_EMPL", "P_NRO_CONT"}},
-      {"QryGnCalenLicPate1", {"P_COD_EMPR", "P_COD_TIPC", "P_INI_TIPC", "P_FEC_INIC", "P_FEC_FINA"}},
+      {"QryGnCalenLicPate1",
+       {"P_COD_EMPR", "P_COD_TIPC", "P_INI_TIPC", "P_FEC_INIC", "P_FEC_FINA"}},
       // Named twice in the statement, declared once.
       {"QryValConc",
        {"P_COD_EMPR", "P_COD_EMPL", "P_NRO_CONT", "P_COD_CONC", "P_FEC_INIC", "P_FEC_FINA"}},
@@ -360,9 +371,10 @@ class DtmNmIncapDbTest : public ::testing::TestWithParam<const char*> {
          {P("E", empr), P("C", country)});
   }
   void AddDigif(const char* code, int pais, int emp, const char* value) {
-    Exec("INSERT INTO GN_DIGIF (COD_VARI, PAI_VARI, EMP_VARI, VAL_VARI, TIP_DATO) "
-         "VALUES (:C, :P, :E, :V, 'C')",
-         {P("C", code), P("P", pais), P("E", emp), P("V", value)});
+    Exec(
+        "INSERT INTO GN_DIGIF (COD_VARI, PAI_VARI, EMP_VARI, VAL_VARI, TIP_DATO) "
+        "VALUES (:C, :P, :E, :V, 'C')",
+        {P("C", code), P("P", pais), P("E", emp), P("V", value)});
   }
   int64_t Count(const std::string& sql) {
     return direct_->Query(sql, {}).Rows.at(0).at(0).AsInteger();
@@ -471,14 +483,18 @@ TEST_P(DtmNmIncapDbTest, ListQueryReturnsTheDemoRowsAndDropsOrphans) {
   const int64_t demo = Count("SELECT COUNT(*) FROM NM_INCAP");
   // One incapacity without employee, one whose concept has no parameters, one of a company
   // without its row.
-  Exec("INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, EST_INCA) "
-       "VALUES (1, 9001, 987654, 'X', (SELECT MIN(COD_CONC) FROM NM_PAINC WHERE COD_EMPR = 1), 'A')");
-  Exec("INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, EST_INCA) "
-       "VALUES (1, 9002, 1001, 'C-1001', 9999, 'A')");
+  Exec(
+      "INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, EST_INCA) "
+      "VALUES (1, 9001, 987654, 'X', (SELECT MIN(COD_CONC) FROM NM_PAINC WHERE COD_EMPR = 1), "
+      "'A')");
+  Exec(
+      "INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, EST_INCA) "
+      "VALUES (1, 9002, 1001, 'C-1001', 9999, 'A')");
   Exec("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES (77, 1001, 'N', 'A')");
   Exec("INSERT INTO NM_PAINC (COD_EMPR, COD_CONC, TIP_INCA) VALUES (77, 1, 'IGE')");
-  Exec("INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, EST_INCA) "
-       "VALUES (77, 9003, 1001, 'X', 1, 'A')");
+  Exec(
+      "INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, EST_INCA) "
+      "VALUES (77, 9003, 1001, 'X', 1, 'A')");
 
   auto dtm = Module();
   SClientDataSet& q = *dtm->QryNmIncap;
@@ -486,8 +502,7 @@ TEST_P(DtmNmIncapDbTest, ListQueryReturnsTheDemoRowsAndDropsOrphans) {
   q.Open();
   EXPECT_EQ(q.FieldCount(), 86);
   EXPECT_EQ(q.RecordCount(), demo);
-  for (int rmt : {9001, 9002, 9003})
-    EXPECT_FALSE(q.Locate("rmt_inca", rmt)) << rmt;
+  for (int rmt : {9001, 9002, 9003}) EXPECT_FALSE(q.Locate("rmt_inca", rmt)) << rmt;
   // The rows keep their stored values in the persistent fields.
   for (q.First(); !q.Eof(); q.Next()) {
     ASSERT_FALSE(q.FieldByName("cod_empr").IsNull());
@@ -517,10 +532,18 @@ TEST_P(DtmNmIncapDbTest, StreamedSelectsRunOnTheSchema) {
     for (int i = 0; i < ds->Params().Count(); ++i) {
       TParam& p = ds->Params()[i];
       switch (p.DataType()) {
-        case TFieldType::ftString: p.SetAsString("C-1001"); break;
-        case TFieldType::ftDateTime: p.SetAsDateTime(EncodeDate(2025, 1, 1)); break;
-        case TFieldType::ftFloat: p.SetAsFloat(1001); break;
-        default: p.SetAsInteger(1); break;
+        case TFieldType::ftString:
+          p.SetAsString("C-1001");
+          break;
+        case TFieldType::ftDateTime:
+          p.SetAsDateTime(EncodeDate(2025, 1, 1));
+          break;
+        case TFieldType::ftFloat:
+          p.SetAsFloat(1001);
+          break;
+        default:
+          p.SetAsInteger(1);
+          break;
       }
     }
     EXPECT_NO_THROW(ds->Open());
@@ -552,8 +575,8 @@ TEST_P(DtmNmIncapDbTest, GeneralParametersPreferTheMostSpecificRow) {
     const char* Code;
     const char* Value;
   } cases[] = {
-      {1, "ZT000001", "ambos"},  // company and country, blanks trimmed
-      {901, "ZT000001", "pais1"},  // same country: company 1's rows are not taken
+      {1, "ZT000001", "ambos"},         // company and country, blanks trimmed
+      {901, "ZT000001", "pais1"},       // same country: company 1's rows are not taken
       {901, "ZT000002", "empresa901"},  // the company's row before the country's
       {1, "ZT000002", "pais1"},
       {2, "ZT000001", "todos"},
