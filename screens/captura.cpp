@@ -2,6 +2,8 @@
 
 #include "platform/data/client_dataset.h"
 #include "platform/data/data_source.h"
+#include "platform/host/code_combos.h"
+#include "platform/host/host_controls.h"
 #include "platform/host/zs_db_qbe.h"
 #include "platform/ui/std_controls.h"
 
@@ -44,11 +46,22 @@ TCaptura::TCaptura()
 
   PnlBusqueda = Place<TPanel>(this, "PnlBusqueda", this, 0, 0, 721, 48);
   Place<TLabel>(this, "LblCampo", PnlBusqueda, 8, 4, 40, 13, "Campo");
+  CmbCampos = Place<TZsCmbCodigo>(this, "CmbCampos", PnlBusqueda, 8, 20, 220, 21);
+  CmbCampos->DropDownCount = 15;
   Place<TLabel>(this, "LblBusqueda", PnlBusqueda, 240, 4, 120, 13, "Busqueda Incremental");
   edtBusqueda = Place<TEdit>(this, "edtBusqueda", PnlBusqueda, 240, 20, 220, 21);
   Place<TLabel>(this, "LblValor", PnlBusqueda, 470, 4, 120, 13, "Busqueda por Valor");
   edtValor = Place<TEdit>(this, "edtValor", PnlBusqueda, 470, 20, 200, 21);
   SpeedButton1 = Place<TSpeedButton>(this, "SpeedButton1", PnlBusqueda, 674, 20, 23, 21);
+
+  DBGrid1 = Place<TZolvexDBgrid>(this, "DBGrid1", this, 0, 48, 721, 256);
+  DBGrid1->ColorFilaImpar = clWhite;
+  DBGrid1->ColorFilaPar = clInfoBk;
+  DBGrid1->SetDataSource(Datos1);
+  ZNavegador1 = Place<TZNavegador>(this, "ZNavegador1", this, 0, 304, 160, 26);
+  ZNavegador1->DataSource = Datos1;
+  ZNavegador1->VisibleButtons = {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
+                                 TNavigateBtn::nbLast};
 
   PnlBotones = Place<TPanel>(this, "PnlBotones", this, 0, 330, 721, 40);
   BitBtnAceptar = Place<TBitBtn>(this, "BitBtnAceptar", PnlBotones, 8, 8, 85, 25, "Aceptar");

@@ -22,6 +22,9 @@ class TLabel;
 class TPanel;
 class TSpeedButton;
 class TZSDBQbe;
+class TZsCmbCodigo;
+class TZolvexDBgrid;
+class TZNavegador;
 
 class TCaptura : public TForm {
  public:
@@ -40,9 +43,12 @@ class TCaptura : public TForm {
   SClientDataSet* CdsTmp = nullptr;  // the run's query, provider "DtsPTemporal"
   TDataSource* Datos1 = nullptr;     // on CdsTmp
   TPanel* PnlBusqueda = nullptr;
-  TEdit* edtBusqueda = nullptr;  // incremental search
-  TEdit* edtValor = nullptr;     // search by value
+  TZsCmbCodigo* CmbCampos = nullptr;  // the column searched: codes = field names
+  TEdit* edtBusqueda = nullptr;       // incremental search
+  TEdit* edtValor = nullptr;          // search by value
   TSpeedButton* SpeedButton1 = nullptr;
+  TZolvexDBgrid* DBGrid1 = nullptr;    // the rows, on Datos1
+  TZNavegador* ZNavegador1 = nullptr;  // first, prior, next, last
   TPanel* PnlBotones = nullptr;
   TBitBtn* BitBtnAceptar = nullptr;  // mrOk, default button
   TBitBtn* BitBtn2 = nullptr;        // mrCancel, cancel button

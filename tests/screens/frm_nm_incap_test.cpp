@@ -6,7 +6,9 @@
 #include <string>
 
 #include "appserver/embedded_server.h"
+#include "platform/host/code_combos.h"
 #include "platform/host/gn_libre.h"
+#include "platform/host/host_controls.h"
 #include "platform/host/session.h"
 #include "platform/host/zs_db_qbe.h"
 #include "platform/ui/application.h"
@@ -468,6 +470,9 @@ TEST(ScreenShellsTest, ReportTypeDialogAndLookupDialog) {
   EXPECT_EQ(captura.BitBtnAceptar->ModalResult, mrOk);
   EXPECT_EQ(captura.BitBtn2->ModalResult, mrCancel);
   EXPECT_TRUE(captura.FValores->IsEmpty());
+  EXPECT_EQ(captura.DBGrid1->DataSource(), captura.Datos1);
+  EXPECT_EQ(captura.ZNavegador1->VisibleButtons.size(), 4u);
+  EXPECT_EQ(captura.CmbCampos->DropDownCount, 15);
 
   TDtmReporte reporte;
   EXPECT_STREQ(reporte.ClassName(), "TDtmReporte");
