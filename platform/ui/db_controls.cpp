@@ -1,5 +1,7 @@
 #include "platform/ui/db_controls.h"
 
+#include <algorithm>
+
 #include "rtl/string_list.h"
 #include "rtl/sys_utils.h"
 
@@ -290,6 +292,50 @@ bool TDBComboBox::UserSelect(int index) {
 void TDBComboBox::DoExit() {
   link_.UpdateRecord();
   TComboBox::DoExit();
+}
+
+// ---- TDBLookupComboBox --------------------------------------------------------------------
+
+TDBLookupComboBox::TDBLookupComboBox() {
+  Style = TComboBoxStyle::csDropDownList;
+}
+
+void TDBLookupComboBox::RefreshList() {
+  Items().BeginUpdate();
+  Items().Clear();
+  keys_.clear();
+  TDataSet* ds = ListSource ? ListSource->DataSet() : nullptr;
+  if (ds && ds->Active()) {
+    TField& key = ds->FieldByName(KeyField);
+    TField& list = ds->FieldByName(ListField);
+    TBookmark here = ds->GetBookmark();
+    ds->DisableControls();
+    try {
+      for (ds->First(); !ds->Eof(); ds->Next()) {
+        Items().Add(list.DisplayText());
+        keys_.push_back(key.Text());
+      }
+      if (here && ds->BookmarkValid(here)) ds->GotoBookmark(here);
+    } catch (...) {
+      ds->EnableControls();
+      Items().EndUpdate();
+      throw;
+    }
+    ds->EnableControls();
+  }
+  loaded_ = true;
+  Items().EndUpdate();
+}
+
+std::string TDBLookupComboBox::KeyValue() const {
+  int i = ItemIndex();
+  return i >= 0 && size_t(i) < keys_.size() ? keys_[size_t(i)] : std::string();
+}
+
+void TDBLookupComboBox::ShowValue(const std::string& fieldText) {
+  if (!loaded_ && ListSource) RefreshList();
+  auto it = std::find(keys_.begin(), keys_.end(), fieldText);
+  SetItemIndex(it == keys_.end() || fieldText.empty() ? -1 : int(it - keys_.begin()));
 }
 
 }  // namespace zn

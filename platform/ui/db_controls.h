@@ -203,4 +203,31 @@ class TDBComboBox : public TComboBox, public TDBControlLink {
   void LoadFromField();
 };
 
+// A combo box whose items come from another dataset: it shows the ListField of the ListSource
+// row whose KeyField equals the bound field's text, and a choice writes that row's KeyField.
+// The items are read from the list dataset by RefreshList (and on first need); a field value
+// that no row carries shows no item.
+class TDBLookupComboBox : public TDBComboBox {
+ public:
+  TDBLookupComboBox();
+  const char* ClassName() const override { return "TDBLookupComboBox"; }
+
+  TDataSource* ListSource = nullptr;
+  std::string KeyField;
+  std::string ListField;
+  // Re-reads the items: the ListField text of every visible row of the list dataset, in order;
+  // the list dataset's position is kept.
+  void RefreshList();
+  // The key of the chosen item ("" when none).
+  std::string KeyValue() const;
+
+ protected:
+  std::string ValueToStore() const override { return KeyValue(); }
+  void ShowValue(const std::string& fieldText) override;
+
+ private:
+  std::vector<std::string> keys_;
+  bool loaded_ = false;
+};
+
 }  // namespace zn

@@ -248,6 +248,42 @@ TEST_F(DataForm, RadioGroupValuesFollowTheFieldAndTheUsersChoiceIsWritten) {
   ds.Cancel();
 }
 
+TEST_F(DataForm, LookupComboShowsTheListTextAndWritesTheKey) {
+  TMemDataSet concepts;
+  concepts.Packet.Fields = {{"COD_CONC", TFieldType::ftString, 4},
+                            {"NOM_CONC", TFieldType::ftString, 30}};
+  concepts.Packet.Rows = {{"12", "Incapacidad general"}, {"15", "Licencia"}, {"20", "ATEP"}};
+  concepts.Open();
+  concepts.Last();
+  TDataSource list;
+  list.SetDataSet(&concepts);
+  auto* cmb = NewComponent<TDBLookupComboBox>(&form, "DBLcbConc");
+  cmb->SetParent(&form);
+  cmb->ListSource = &list;
+  cmb->KeyField = "COD_CONC";
+  cmb->ListField = "NOM_CONC";
+  cmb->SetDataSource(&src);
+  cmb->SetDataField("cod_conc");
+  EXPECT_STREQ(cmb->ClassName(), "TDBLookupComboBox");
+  EXPECT_TRUE(cmb->InheritsFrom<TDBComboBox>());
+  EXPECT_EQ(cmb->Items().Count(), 3);
+  EXPECT_EQ(concepts.RecNo(), 3);  // the list dataset stays where it was
+  EXPECT_EQ(cmb->Text(), "Incapacidad general");
+  EXPECT_EQ(cmb->KeyValue(), "12");
+  ds.Next();
+  EXPECT_EQ(cmb->Text(), "Licencia");
+  ASSERT_TRUE(cmb->UserSelect(2));
+  EXPECT_EQ(ds.State(), dsEdit);
+  ds.Post();
+  EXPECT_EQ(conc->AsString(), "20");
+  EXPECT_EQ(cmb->Text(), "ATEP");
+  ds.Edit();
+  conc->SetAsString("99");  // no such concept
+  EXPECT_EQ(cmb->ItemIndex(), -1);
+  EXPECT_EQ(cmb->Text(), "");
+  ds.Cancel();
+}
+
 TEST_F(DataForm, GridEditsACellUntilTheColumnIsLeftThenRunsColExit) {
   std::vector<std::string> events;
   grid->OnColExit = [&](TComponent*) {
