@@ -8,40 +8,43 @@
 
 namespace zn {
 
+namespace {
+bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+}  // namespace
+
+// The line is read with a cursor instead of being cut after each token, so a long line costs
+// linear time.
 void ExtraerParametros(std::string& linea) {
   auto lista = std::make_unique<TStringList>();
-  std::string resto = linea;
-  while (!Trim(resto).empty()) {
-    std::string token;
-    if (resto[0] == '"') {
-      size_t fin = resto.find('"', 1);
-      if (fin == std::string::npos) {
-        token = resto.substr(1);
-        resto.clear();
-      } else {
-        token = resto.substr(1, fin - 1);
-        resto.erase(0, fin + 1);
-      }
+  const std::string& texto = linea;
+  const size_t n = texto.size();
+  size_t pos = 0;
+  bool anyToken = false;
+  for (char c : texto) anyToken = anyToken || !Blank(c);
+  while (anyToken && pos < n) {
+    std::string_view token;
+    if (texto[pos] == '"') {
+      size_t fin = texto.find('"', pos + 1);
+      if (fin == std::string::npos) fin = n;
+      token = std::string_view(texto).substr(pos + 1, fin - pos - 1);
+      pos = fin == n ? n : fin + 1;
     } else {
-      size_t fin = resto.find(' ');
-      if (fin == std::string::npos) {
-        token = resto;
-        resto.clear();
-      } else {
-        token = resto.substr(0, fin);
-        resto.erase(0, fin);
-      }
+      size_t fin = texto.find(' ', pos);
+      if (fin == std::string::npos) fin = n;
+      token = std::string_view(texto).substr(pos, fin - pos);
+      pos = fin;
     }
     lista->Add(Trim(token));
-    resto = Trim(resto);
+    while (pos < n && Blank(texto[pos])) ++pos;
   }
-  linea.clear();
+  std::string condicion;
   for (int i = lista->Count() - 1; i >= 0; --i) {
-    if (UpperCase(lista->Strings(i)).rfind("AND", 0) == 0) {
-      linea = lista->Strings(i);
+    if (StartsStr("AND", UpperCase(lista->Strings(i)))) {
+      condicion = lista->Strings(i);
       lista->Delete(i);
     }
   }
+  linea = std::move(condicion);
   gSlParams = std::move(lista);
 }
 
