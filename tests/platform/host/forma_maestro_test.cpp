@@ -187,7 +187,9 @@ TEST_F(ListTest, QueryByExampleConditions) {
     EXPECT_EQ(qbe.ArmarCondicion({c.condition}), c.text);
     qbe.Aplicar({c.condition});
     EXPECT_EQ(list.CommandText(), qbe.SqlBase() + c.text);
-    if (c.rows >= 0) EXPECT_EQ(list.RecordCount(), c.rows);
+    if (c.rows >= 0) {
+      EXPECT_EQ(list.RecordCount(), c.rows);
+    }
   }
   EXPECT_EQ(qbe.ArmarCondicion({{"COD_EMPL", TQbeOperador::Mayor, "1001", ""},
                                 {"NOM_EMPL", TQbeOperador::EsNulo, "", ""}}),

@@ -93,8 +93,11 @@ TEST(GnLibre, SumaAFechaComercAndDiasEntreAgree) {
         // A commercial count may land on a day that does not exist (30 February): the month's
         // last day stands for it and counts as the 30th, one or two days more.
         int back = lib.DiasEntre(start, end, mode);
-        if (std::string(mode) == "C") EXPECT_EQ(back, days);
-        else EXPECT_TRUE(back >= days && back <= days + 2) << back;
+        if (std::string(mode) == "C") {
+          EXPECT_EQ(back, days);
+        } else {
+          EXPECT_TRUE(back >= days && back <= days + 2) << back;
+        }
       }
 }
 
