@@ -302,6 +302,8 @@ TEST(DtmNmIncapCreation, EntityStatementsOriginalQueryAndParameters) {
 
 TEST(DtmNmIncapCreation, SharedStateStartsEmptyAndTheInstanceIsPublished) {
   ASSERT_EQ(DtmNmIncap, nullptr);
+  const char* outer = std::getenv("ZN_NIT_ESPECIAL");
+  const std::string saved = outer ? outer : "";
   ::setenv("ZN_NIT_ESPECIAL", "900123456-1", 1);
   {
     TDtmNmIncap first;
@@ -320,8 +322,11 @@ TEST(DtmNmIncapCreation, SharedStateStartsEmptyAndTheInstanceIsPublished) {
   }
   EXPECT_EQ(DtmNmIncap, nullptr);
   ::unsetenv("ZN_NIT_ESPECIAL");
-  TDtmNmIncap plain;
-  EXPECT_EQ(plain.gStNitEspecial, "");
+  {
+    TDtmNmIncap plain;
+    EXPECT_EQ(plain.gStNitEspecial, "");
+  }
+  if (outer) ::setenv("ZN_NIT_ESPECIAL", saved.c_str(), 1);
 }
 
 TEST(ObtValDigiFlagTest, FailureNamesTheCodeWithItsQuotesDoubled) {
