@@ -1,6 +1,7 @@
 #include "appserver/embedded_server.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -56,6 +57,51 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& protocol, const std::
     return OpenPostgresDatabase(target);
   }
   throw EDatabaseError("Protocolo de base de datos desconocido: '" + protocol + "'");
+}
+
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// A value to be written into a column, in the column's kind. Both drivers then store the same
+// thing: SQLite would otherwise keep a text in a number column or a text longer than declared,
+// where PostgreSQL refuses them. A value that does not fit raises EDatabaseError naming the
+// column.
+Variant ColumnValue(const TTableDef& table, const TColumnDef& c, const Variant& v) {
+  if (v.IsNullOrEmpty()) return Variant::Null();
+  auto refuse = [&](const std::string& why) -> Variant {
+    throw EDatabaseError("Valor no válido para " + table.Name + "." + c.Name + ": " + why);
+  };
+  try {
+    switch (c.Type) {
+      case TFieldType::ftSmallint:
+      case TFieldType::ftInteger: {
+        double d =
+            v.VarType() == TVarType::varString ? StrToFloat(Trim(v.AsString())) : v.AsFloat();
+        if (d != std::floor(d)) return refuse("'" + v.AsString() + "' no es un número entero");
+        double limit = c.Type == TFieldType::ftSmallint ? 32767 : 2147483647;
+        if (d > limit || d < -limit - 1) return refuse(v.AsString() + " está fuera de rango");
+        return Variant(static_cast<int>(d));
+      }
+      case TFieldType::ftFloat:
+        return Variant(v.VarType() == TVarType::varString ? StrToFloat(Trim(v.AsString()))
+                                                          : v.AsFloat());
+      case TFieldType::ftDateTime:
+        return Variant::Date(v.AsDateTime());
+      case TFieldType::ftString: {
+        std::string s = v.AsString();
+        if (c.Size > 0 && Utf8Length(s) > static_cast<size_t>(c.Size))
+          return refuse("el texto excede " + std::to_string(c.Size) + " caracteres");
+        return Variant(std::move(s));
+      }
+      default:
+        return v;
+    }
+  } catch (const EConvertError& e) {
+    return refuse(e.Message());
+  }
 }
 
 // The table a provider writes to when the delta names none: "DtsPNmIncap" -> NM_INCAP,
@@ -237,7 +283,7 @@ class TEmbeddedServer final : public IAppServer, public TServerContext {
     const size_t nf = delta.Fields.size();
     std::vector<TParamValue> params;
     auto param = [&](const std::string& name, const TColumnDef* c, const Variant& v) {
-      params.push_back({name, c->Type, v.IsEmpty() ? Variant::Null() : v});
+      params.push_back({name, c->Type, ColumnValue(table, *c, v)});
       return ":" + name;
     };
 

@@ -179,6 +179,42 @@ TEST_P(ApplyTest, FailingRowRollsBackTheWholeApply) {
   EXPECT_TRUE(ReadIncap(*s, 1, 98).Rows.empty());
 }
 
+TEST_P(ApplyTest, ValuesAreWrittenInTheColumnsKindOrRefused) {
+  auto s = Connect();
+  TDataPacket p = ReadIncap(*s, 1, 1);
+  struct Case {
+    const char* field;
+    Variant value;
+    Variant stored;  // Empty: refused
+  } cases[] = {
+      {"NUM_DIAS", "12", 12.0},
+      {"COD_CONC", 102.0, 102},
+      {"NRO_RESO", 12345, "12345"},
+      {"FEC_RADI", "2025-02-20", Variant::Date(EncodeDate(2025, 2, 20))},
+      {"NUM_DIAS", "doce", Variant()},
+      {"COD_CONC", 3.5, Variant()},
+      {"COD_CONC", 70000, Variant()},
+      {"NUM_RESO", "123456789012345678901", Variant()},
+      {"FEC_RADI", "mañana", Variant()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " <- " + c.value.AsString());
+    TDataPacket now = ReadIncap(*s, 1, 1);
+    TDelta d = DeltaFor(now);
+    d.Rows.push_back(Modify(now, 0, {{c.field, c.value}}));
+    TApplyResult res = s->AS_ApplyUpdates("DtsPNmIncap", d);
+    Variant after = ReadIncap(*s, 1, 1).Rows[0][Index(p, c.field)];
+    if (c.stored.IsEmpty()) {
+      ASSERT_EQ(res.Errors.size(), 1u);
+      EXPECT_NE(res.Errors[0].Message.find(c.field), std::string::npos) << res.Errors[0].Message;
+      EXPECT_EQ(after, now.Rows[0][Index(p, c.field)]);
+    } else {
+      ASSERT_TRUE(res.Errors.empty()) << res.Errors[0].Message;
+      EXPECT_EQ(after, c.stored);
+    }
+  }
+}
+
 TEST_P(ApplyTest, NewIncapacitiesGetTheirSequenceFromTheServer) {
   auto s = Connect();
   TDataPacket p = ReadIncap(*s, 1, 7);
