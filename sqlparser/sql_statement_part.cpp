@@ -118,7 +118,14 @@ void TSQLStatementPart::SetAsString(std::string_view value) {
   CheckOwnerStatement();
   RestartParse();
   First();
+  PdllNode anchor = Head()->dllnNext;  // the token before the old text (the restart's anchor)
   TSQLTokenList::SetAsString(value);
+  // When no token started the parse (an empty text: one placeholder), the window still holds
+  // the anchor, a token that is not the part's; it begins with the new text instead.
+  if (!FParseStarted && anchor != Tail() && anchor->dllnNext != Tail()) {
+    GotoNode(anchor->dllnNext);
+    SetStartPos(this, true);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

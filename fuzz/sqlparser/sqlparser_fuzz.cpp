@@ -3,6 +3,9 @@
 //  - the normaliser never fails, and keeps every string literal, quoted name and comment of the
 //    text, in order;
 //  - the normalised text's tokens, and the parsed statement, write back the normalised text.
+//  - fed to a statement whose comma-separated parts take any token (parentheses nest), the
+//    windows stay consistent: every part writes back its own stretch, and rewriting one part
+//    leaves the statement's text as the text before it, the part's new text and the text after.
 // A text the tokenizer refuses (an unterminated quote) must raise zn::Exception, nothing else.
 // (Normalising may change whether a text scans: its code rewrites can split a parameter name
 // from a following brace, for example.)
@@ -82,6 +85,105 @@ std::vector<std::string> ProtectedTexts(const std::vector<TSQLTokenObj>& tokens)
   return out;
 }
 
+// A part that takes every token; it cannot end inside parentheses.
+class TAnyPart : public TSQLStatementPart {
+ public:
+  using TSQLStatementPart::TSQLStatementPart;
+  ZN_SQLP_CLASS_NAME(TAnyPart)
+  bool CanParseEnd() override { return depth_ <= 0; }
+  void InitializeParse() override {
+    TSQLStatementPart::InitializeParse();
+    depth_ = 0;
+  }
+  void ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) override {
+    TSQLStatementPart::ExecuteTokenAdded(sender, token);
+    if (token->TokenType() == stLParen) ++depth_;
+    if (token->TokenType() == stRParen) --depth_;
+  }
+
+ private:
+  int depth_ = 0;
+};
+
+class TAnyList : public TSQLStatementPartList {
+ public:
+  TAnyList(TMakeKey key, TCustomSQLStatement* stm)
+      : TSQLStatementPartList(key, stm, PartClassOf<TAnyPart>()) {}
+  ZN_SQLP_CLASS_NAME(TAnyList)
+};
+
+class TAnyStatement : public TCustomSQLStatement {
+ public:
+  using TCustomSQLStatement::TCustomSQLStatement;
+  ZN_SQLP_CLASS_NAME(TAnyStatement)
+  TSQLStatementType StatementType() const override { return sstSelect; }
+  Owned<TAnyList> list;
+
+ protected:
+  void BeforeDestruction() override {
+    list.reset();
+    TCustomSQLStatement::BeforeDestruction();
+  }
+  void DoTokenAddedInNormalState(TSqlpObject* sender, TSQLTokenObj* token) override {
+    if (!list) {
+      list = Make<TAnyList>(this);
+      return;  // the keyword stays outside the list
+    }
+    if (list->ParseComplete()) return;
+    if (IsStatementEndToken(token)) {
+      if (CanParseEnd()) list->CompleteParseAtPreviousToken();
+      return;
+    }
+    list->ExecuteTokenAdded(sender, token);
+  }
+};
+
+std::string Text(PdllNode from, PdllNode to) {  // tokens strictly after `from` up to `to`
+  std::string out;
+  for (PdllNode n = from ? from->dllnNext : nullptr; n && n != to; n = n->dllnNext) {
+    if (n->dllnData) out += static_cast<TSQLTokenObj*>(n->dllnData)->TokenAsString();
+  }
+  return out;
+}
+
+void CheckParts(const std::string& fixed, const std::string& edit) {
+  std::string keyword;
+  {
+    TBasicSQLParser p;
+    p.SetTextRaw(fixed);
+    while (p.TokenType() != stEnd && p.TokenType() != stSymbol) p.NextToken();
+    if (p.TokenType() != stSymbol) return;
+    keyword = p.TokenString();
+  }
+  TAdvancedSQLParser::AddStatementClass(keyword, &StatementClassOf<TAnyStatement>());
+  TAdvancedSQLParser parser;
+  parser.SetTextRaw(fixed);
+  while (parser.TokenType() != stEnd) parser.NextToken();
+  auto* stm = dynamic_cast<TAnyStatement*>(parser.CurrentStatement());
+  if (!stm || !stm->list) return;
+  if (stm->AsString() != fixed) Fail("statement does not write back its text", fixed, stm->AsString());
+  TSQLTokenHolderList* chain = stm->CurrentSQL();
+  // Each part covers its own stretch of the chain.
+  std::vector<TSQLStatementPart*> parts;
+  for (PdllNode n = stm->list->Head()->dllnNext; n != stm->list->Tail(); n = n->dllnNext) {
+    auto* part = static_cast<TSQLStatementPart*>(static_cast<TSQLTokenList*>(n->dllnData));
+    if (part->AsString() != Text(part->Head(), part->Tail())) Fail("part text", "", part->AsString());
+    parts.push_back(part);
+  }
+  if (parts.empty()) return;
+  TSQLStatementPart* part = parts[edit.size() % parts.size()];
+  if (part->IsEmpty()) return;
+  const std::string before = Text(chain->Head(), part->Head()->dllnNext);
+  const std::string after = Text(part->Tail()->dllnPrev, chain->Tail());
+  try {
+    part->SetAsString(edit);
+  } catch (const zn::Exception&) {
+    return;  // an edit text the tokenizer refuses
+  }
+  const std::string expected = before + part->AsString() + after;
+  if (stm->AsString() != expected) Fail("editing a part broke the chain", expected, stm->AsString());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -108,5 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (parser.TokenType() != stEnd) parser.NextToken();
   const std::string back = parser.CurrentStatement()->AsString();
   if (back != fixed) Fail("statement does not write back its text", fixed, back);
+
+  CheckParts(fixed, text.substr(0, std::min<size_t>(text.size(), 24)));
   return 0;
 }

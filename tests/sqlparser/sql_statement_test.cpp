@@ -278,6 +278,12 @@ TEST_F(StatementFixture, EditingAPartReparsesItInPlace) {
   EXPECT_EQ(b->AsString(), "x.y");
   EXPECT_TRUE(b->ParseStarted());
   EXPECT_EQ(static_cast<TNamePart*>(b)->initializations, before + 1);
+  // An empty text leaves a placeholder; the part does not claim the token before it.
+  b->SetAsString("");
+  EXPECT_EQ(b->AsString(), "");
+  EXPECT_EQ(stm->AsString(), "list a, , c");
+  b->SetAsString("x.y");
+  EXPECT_EQ(stm->AsString(), "list a, x.y, c");
   // Editing the whole list: a blank goes after the new text.
   stm->list->SetAsString("p, q");
   EXPECT_EQ(stm->list->Count(), 2);
