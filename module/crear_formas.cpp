@@ -56,14 +56,16 @@ void Forget(TComponent* c) {
 }
 
 // The application object's form-creation operation: the instance is owned by the application
-// object, the variable is set before the creation handler runs (as the handlers of other
+// object and named after its variable, the variable is set before the creation handler runs (as the handlers of other
 // instances may reach it through the variable), and a failed creation leaves no instance and an
 // empty variable.
 template <class T>
-void CreateForm(T*& reference) {
+void CreateForm(T*& reference, const char* name) {
   auto owned = std::make_unique<T>();
   T* instance = owned.get();
   Application().InsertComponent(std::move(owned));
+  // The instance carries its variable's name, unless the host already has a component so named.
+  if (!Application().FindComponent(name)) instance->SetName(name);
   reference = instance;
   Created().push_back(instance);
   if constexpr (requires { instance->DoCreate(); }) {
@@ -101,22 +103,22 @@ void Release(T*& reference) {
 bool FormasCreadas() { return !Created().empty(); }
 
 void CrearFormas() {
-  if (!DtmGnLibre) CreateForm(DtmGnLibre);
+  if (!DtmGnLibre) CreateForm(DtmGnLibre, "DtmGnLibre");
 #if ZN_HAVE_DTM_NM_INCAP
-  CreateForm(DtmNmIncap);
+  CreateForm(DtmNmIncap, "DtmNmIncap");
 #endif
 #if ZN_HAVE_DTM_REPORTE
-  CreateForm(DtmReporte);
+  CreateForm(DtmReporte, "DtmReporte");
 #endif
 #if ZN_HAVE_FRM_NM_INCAP && ZN_HAVE_DTM_NM_INCAP
-  CreateForm(frmNmIncap);
+  CreateForm(frmNmIncap, "frmNmIncap");
 #endif
-  if (!FrmPuImage) CreateForm(FrmPuImage);
+  if (!FrmPuImage) CreateForm(FrmPuImage, "FrmPuImage");
 #if ZN_HAVE_FRM_TIPO_REPORTE
-  CreateForm(FrmTipoReporte);
+  CreateForm(FrmTipoReporte, "FrmTipoReporte");
 #endif
 #if ZN_HAVE_CAPTURA
-  CreateForm(Captura);
+  CreateForm(Captura, "Captura");
 #endif
 #if ZN_HAVE_FRM_NM_INCAP && ZN_HAVE_DTM_NM_INCAP
   gFrmPrincipal = frmNmIncap;

@@ -328,6 +328,11 @@ TEST_F(ModuleTest, CreationAndReleaseOrder) {
   EXPECT_EQ(AppClasses(), (std::vector<std::string>{"TDtmGnLibre", "TDtmNmIncap", "TDtmReporte",
                                                     "TfrmNmIncap", "TFrmPuImage",
                                                     "TFrmTipoReporte", "TCaptura"}));
+  std::vector<std::string> names;
+  for (int i = 0; i < Application().ComponentCount(); ++i)
+    names.push_back(Application().Components(i)->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"DtmGnLibre", "DtmNmIncap", "DtmReporte", "frmNmIncap",
+                                             "FrmPuImage", "FrmTipoReporte", "Captura"}));
   TForm* main = FindFormByHandle(handle);
   ASSERT_NE(main, nullptr);
   EXPECT_STREQ(main->ClassName(), "TfrmNmIncap");
