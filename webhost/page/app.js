@@ -77,7 +77,11 @@
         const r = await api('/api/state?since=' + version + '&wait=20000');
         if (!r.ok) throw new Error('HTTP ' + r.status);
         const s = await r.json();
-        applyState(s);
+        try {
+          applyState(s);
+        } catch (e) {
+          console.error('render: ' + (e && e.stack ? e.stack : e));
+        }
       } catch (e) {
         setStatus('Sin conexión con el programa', true);
         await new Promise((res) => setTimeout(res, 1000));
@@ -152,7 +156,7 @@
     const fresh = !v;
     if (!v) { v = create(n); views.set(id, v); }
     if (fresh || full || changed.has(id)) { v.node = n; update(v, n); }
-    if (n.c) layoutChildren(v, n, changed, full);
+    if (n.c && v.content) layoutChildren(v, n, changed, full);
     return v;
   }
 

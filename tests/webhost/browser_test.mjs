@@ -1,0 +1,158 @@
+// Browser test of the web host: starts znmincap on a fresh demo database, drives the page with
+// the system's Chromium through playwright-core and checks what a person sees and does.
+//
+//   node tests/webhost/browser_test.mjs --host build/webhost/znmincap --work DIR --artifacts DIR
+//
+// Exits 0 on success, 1 on a failure, 77 when no browser or no playwright-core is available.
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost, findChromium, launchBrowser, arg } from './host_harness.mjs';
+
+const hostPath = path.resolve(arg('--host', 'build/webhost/znmincap'));
+const work = arg('--work', '/tmp/znmincap-browser-test');
+const artifacts = arg('--artifacts', path.join(work, 'artifacts'));
+const library = arg('--library') && path.resolve(arg('--library'));  // the module library, when not the one beside the program
+
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch (e) {
+  console.log('SKIP: playwright-core is not installed (npm install)');
+  process.exit(77);
+}
+const browserPath = findChromium();
+if (!browserPath) {
+  console.log('SKIP: no Chromium (install chromium or set ZN_CHROMIUM)');
+  process.exit(77);
+}
+
+fs.rmSync(work, { recursive: true, force: true });
+fs.mkdirSync(work, { recursive: true });
+fs.mkdirSync(artifacts, { recursive: true });
+
+let host, browser;
+let failed = false;
+const step = (name) => console.log('-- ' + name);
+function check(cond, what) {
+  if (!cond) throw new Error('check failed: ' + what);
+}
+
+try {
+  step('start the host on a fresh demo database');
+  const hostArgs = ['--db', path.join(work, 'demo.db'), '--port', '0'];
+  if (library) hostArgs.push('--library', library);
+  host = await startHost(hostPath, hostArgs, work);
+  check(fs.existsSync(path.join(work, 'demo.db')), 'the demo database was created');
+  check(!host.output().includes(fs.readFileSync(path.join(work, 'demo.db.password'), 'utf8').trim()),
+        'the password is not printed');
+
+  step('a wrong or missing token is refused');
+  for (const p of ['/?t=' + '0'.repeat(32), '/', '/api/state?since=0&wait=0',
+                   '/api/rows?id=1&t=' + host.token.replace(/./, (c) => (c === 'a' ? 'b' : 'a'))]) {
+    const r = await fetch(host.base + p);
+    check(r.status === 403, p + ' gives 403 (got ' + r.status + ')');
+    check((await r.text()) === '', p + ' gives an empty body');
+  }
+
+  browser = await launchBrowser(chromium, browserPath);
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  const url = host.base + '/?t=' + host.token;
+  await page.goto(url);
+
+  const grid = page.locator('[data-name="DBGFrm"]');
+  step('see the incapacity list');
+  await page.waitForFunction(() => {
+    const g = document.querySelector('[data-name="DBGFrm"]');
+    return g && g.querySelectorAll('tbody tr[data-row]').length > 0 &&
+           g.querySelector('tbody tr[data-row] td') && g.querySelector('tbody tr[data-row] td').textContent !== '';
+  }, null, { timeout: 30000 });
+  const headers = await grid.locator('thead th').allTextContents();
+  check(headers.length >= 20, 'the grid shows its columns (' + headers.length + ')');
+  const firstRows = await grid.locator('tbody tr[data-row]').allTextContents();
+  check(firstRows.some((t) => /INC-0001/.test(t)) && firstRows.some((t) => /1001/.test(t)),
+        'rows of company 1 show its incapacities');
+  const info = async () => (await grid.locator('.zn-grid-info').textContent()) || '';
+  const count1 = Number((await info()).match(/(\d+) registros/)[1]);
+  check(count1 > 0, 'the grid counts its rows');
+  const secret = fs.readFileSync(path.join(work, 'demo.db.password'), 'utf8').trim();
+  check(!(await page.content()).includes(secret), 'the page holds no password');
+
+  step('move through the grid');
+  const currentRow = async () => page.evaluate(() => {
+    const g = window.znPage.nodes;
+    for (const n of g.values()) if (n.n === 'DBGFrm') return n.rn;
+    return null;
+  });
+  check((await currentRow()) === 0, 'the first record is current');
+  await page.locator('[data-nav="next"]').click();
+  await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').rn === 1);
+  await page.locator('[data-nav="last"]').click();
+  await page.waitForFunction((c) => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').rn === c - 1, count1);
+  await grid.locator('tbody tr[data-row="0"]').click();
+  await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').rn === 0);
+  check(await grid.locator('tbody tr.zn-current[data-row="0"]').count() === 1, 'the clicked row is current');
+
+  await page.screenshot({ path: path.join(artifacts, 'webhost-main.png'), fullPage: true });
+
+  step('switch company');
+  const combo = page.locator('[data-name="cmbEmpresa"]');
+  const options = await combo.locator('option').allTextContents();
+  check(options.length >= 2, 'the company combo lists the companies');
+  const target = options.find((o) => /Litoral/.test(o)) || options[1];
+  await combo.selectOption({ label: target });
+  await page.waitForFunction(() => {
+    const g = document.querySelector('[data-name="DBGFrm"]');
+    const t = g && g.querySelector('tbody').textContent;
+    return t && /2001/.test(t) && !/INC-0001/.test(t);
+  }, null, { timeout: 20000 });
+  check(!/\b1001\b/.test(await grid.locator('tbody').textContent()), 'rows of company 1 are gone');
+
+  step('answer a Yes/No question');
+  await page.locator('[data-nav="delete"]').click();
+  const question = page.locator('.zn-dialog[data-type="message"]');
+  await question.waitFor({ timeout: 10000 });
+  check(await question.locator('button').count() === 2, 'the question offers two answers');
+  const before = await info();
+  await question.locator('button', { hasText: 'No' }).click();
+  await question.waitFor({ state: 'detached', timeout: 10000 });
+  await page.waitForFunction(() => window.znPage.acked >= window.znPage.seq);
+  check((await info()) === before, 'answering No deletes nothing');
+
+  step('see an error box for a refused value');
+  const days = page.locator('[data-name="DBEnum_dias"]');
+  await days.click();
+  await days.fill('abc');
+  await page.keyboard.press('Tab');
+  const error = page.locator('.zn-dialog[data-kind="error"]');
+  await error.waitFor({ timeout: 10000 });
+  const message = (await error.locator('.zn-dialog-text').textContent()) || '';
+  check(message.length > 0, 'the error box shows the message');
+  console.log('   error box: ' + message);
+  await error.locator('button').first().click();
+  await error.waitFor({ state: 'detached', timeout: 10000 });
+  await page.waitForFunction(() => window.znPage.acked >= window.znPage.seq);
+  const focusName = await page.evaluate(() => document.activeElement && document.activeElement.dataset.name);
+  check(focusName === 'DBEnum_dias', 'the focus stays in the refused edit (' + focusName + ')');
+  await days.fill('');
+  await page.locator('[data-nav="cancel"]').click();
+  await page.waitForFunction(() => window.znPage.acked >= window.znPage.seq);
+
+  check(errors.length === 0, 'no script errors in the page: ' + errors.join('; '));
+  step('stop the host');
+  await browser.close();
+  browser = null;
+  const code = await host.stop();
+  check(code === 0, 'the host ends cleanly on SIGTERM (exit ' + code + ')');
+  check(/terminado/.test(host.output()), 'the host unloaded the module');
+  console.log('PASS');
+} catch (e) {
+  failed = true;
+  console.error('FAIL: ' + (e && e.stack ? e.stack : e));
+  console.error('host output:\n' + (host ? host.output() : ''));
+} finally {
+  if (browser) await browser.close().catch(() => {});
+  if (host) await host.stop().catch(() => {});
+}
+process.exit(failed ? 1 : 0);
