@@ -142,6 +142,13 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
                           {"DES_DIIN", "N"},
                           {"INC_D31N", "N"}});
     s.Insert("NM_PARCO", {{"COD_EMPR", c.Code}, {"COD_VACT", 120}});
+    s.Insert("NM_PARSS", {{"COD_EMPR", c.Code}, {"POR_SALU", 4.0}, {"POR_PENS", 4.0}});
+    s.Insert("NM_PERAN", {{"COD_EMPR", c.Code},
+                          {"CON_INCA", 101},
+                          {"COD_CONC", 120},
+                          {"NUM_DIAS", 15.0},
+                          {"INT_VACA", "N"},
+                          {"ACT_DNAV", "N"}});
     s.Insert("GN_PAZOL",
              {{"COD_EMPR", c.Code}, {"USA_RFTP", "N"}, {"ARC_PHAT", "adjuntos"}, {"PES_ARCH", 10}});
     s.Insert("GN_CCOST", {{"COD_EMPR", c.Code}, {"COD_CCOS", 10}, {"NOM_CCOS", "Administración"}});
@@ -162,6 +169,11 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
                             {"CAL_VACA", 2},
                             {"INI_CALV", "CV"},
                             {"COD_PARE", g}});
+      s.Insert("NM_PAVAC", {{"COD_EMPR", c.Code},
+                            {"COD_GPRO", g},
+                            {"COD_CONC", 120},
+                            {"ACT_DNAV", "N"},
+                            {"INT_VACA", "N"}});
       s.Insert("NM_PASSO", {{"COD_EMPR", c.Code},
                             {"COD_GPRO", g},
                             {"INS_INCA", "N"},
