@@ -141,15 +141,16 @@ struct TFixPatterns {
   // LimpiarSaltoDeLineaInicioFinal
   TNormRegex breakAtLineStart{R"(^(\n|\r|\r\n|\n\r))", kRegexReplaceOptions};
   TNormRegex finalBreak{R"((\n|\r|\r\n|\n\r)\z)", kRegexReplaceOptions};
-  std::vector<std::pair<TNormRegex, std::string>> keywords;
+  // The 23 keywords, each a whole word ("ORDER BY" and "GROUP BY" with exactly one blank).
+  // Upper-casing never changes where a case-insensitive whole word matches, and no keyword
+  // match can overlap another's, so one pass over their alternation gives what 23 passes over
+  // the single words give.
+  TNormRegex keywords{"\\b(?:select|distinct|as|coalesce|sum|max|count|case|from|inner|left|right|"
+                      "outer|join|on|where|and|or|between|order by|asc|desc|group by)\\b",
+                      kRegexReplaceOptions};
   std::vector<TNormRegex> clauseBreaks;
 
   TFixPatterns() {
-    for (const char* k : {"SELECT", "DISTINCT", "AS", "COALESCE", "SUM", "MAX", "COUNT", "CASE",
-                          "FROM", "INNER", "LEFT", "RIGHT", "OUTER", "JOIN", "ON", "WHERE", "AND",
-                          "OR", "BETWEEN", "ORDER BY", "ASC", "DESC", "GROUP BY"}) {
-      keywords.emplace_back(TNormRegex("\\b" + LowerCase(k) + "\\b", kRegexReplaceOptions), k);
-    }
     for (const char* w : {"FROM", "INNER", "LEFT", "RIGHT", "WHERE", "ORDER", "GROUP", "HAVING"}) {
       clauseBreaks.emplace_back(ClauseBreak(w));
     }
@@ -188,10 +189,7 @@ std::string TrimBreaks(std::string_view value) {
   return p.finalBreak.Replace(s, "");
 }
 
-std::string UpperKeywords(std::string s) {
-  for (const auto& [rx, upper] : Patterns().keywords) s = rx.Replace(s, upper);
-  return s;
-}
+std::string UpperKeywords(std::string s) { return Patterns().keywords.ReplaceByUpperCase(s); }
 
 std::string FixMasked(std::string s) {
   const TFixPatterns& p = Patterns();

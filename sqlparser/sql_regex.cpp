@@ -68,7 +68,9 @@ bool TNormRegex::IsMatch(std::string_view subject) const {
   return Run(Code(code_), subject, 0, md) > 0;
 }
 
-std::string TNormRegex::Replace(std::string_view subject, std::string_view replacement) const {
+std::string TNormRegex::ReplaceWith(
+    std::string_view subject,
+    const std::function<void(std::string&, const size_t*, int)>& emit) const {
   TMatchData md(Code(code_));
   std::string out;
   size_t copied = 0;
@@ -80,18 +82,7 @@ std::string TNormRegex::Replace(std::string_view subject, std::string_view repla
     size_t mStart = ov[0];
     size_t mEnd = ov[1];
     out.append(subject.substr(copied, mStart - copied));
-    for (size_t i = 0; i < replacement.size(); ++i) {
-      char c = replacement[i];
-      if (c == '$' && i + 1 < replacement.size() && replacement[i + 1] >= '0' &&
-          replacement[i + 1] <= '9') {
-        int g = replacement[++i] - '0';
-        if (g < rc && ov[2 * g] != PCRE2_UNSET) {
-          out.append(subject.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]));
-        }
-      } else {
-        out += c;
-      }
-    }
+    emit(out, ov, rc);
     copied = mEnd;
     if (mEnd == mStart) {
       // An empty match: step over one character so the walk ends.
@@ -108,6 +99,32 @@ std::string TNormRegex::Replace(std::string_view subject, std::string_view repla
   }
   if (copied < subject.size()) out.append(subject.substr(copied));
   return out;
+}
+
+std::string TNormRegex::Replace(std::string_view subject, std::string_view replacement) const {
+  return ReplaceWith(subject, [&](std::string& out, const size_t* ov, int groups) {
+    for (size_t i = 0; i < replacement.size(); ++i) {
+      char c = replacement[i];
+      if (c == '$' && i + 1 < replacement.size() && replacement[i + 1] >= '0' &&
+          replacement[i + 1] <= '9') {
+        int g = replacement[++i] - '0';
+        if (g < groups && ov[2 * g] != PCRE2_UNSET) {
+          out.append(subject.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]));
+        }
+      } else {
+        out += c;
+      }
+    }
+  });
+}
+
+std::string TNormRegex::ReplaceByUpperCase(std::string_view subject) const {
+  return ReplaceWith(subject, [&](std::string& out, const size_t* ov, int) {
+    for (size_t i = ov[0]; i < ov[1]; ++i) {
+      char c = subject[i];
+      out += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
+  });
 }
 
 }  // namespace zn::sqlp

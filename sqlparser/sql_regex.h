@@ -6,6 +6,7 @@
 // UTF-8, which the normaliser guarantees by protecting every token that is not.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,13 @@ class TNormRegex {
   bool IsMatch(std::string_view subject) const;
   // Every match replaced; in `replacement`, $0..$9 stand for the groups (empty when unset).
   std::string Replace(std::string_view subject, std::string_view replacement) const;
+  // Every match replaced by its ASCII upper case.
+  std::string ReplaceByUpperCase(std::string_view subject) const;
 
  private:
+  // Walks the matches; `emit` appends the replacement of one (ovector, group count).
+  std::string ReplaceWith(std::string_view subject,
+                          const std::function<void(std::string&, const size_t*, int)>& emit) const;
   void* code_ = nullptr;  // pcre2_code_8
 };
 
