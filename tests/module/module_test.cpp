@@ -1,6 +1,7 @@
 // libznmincap.so as a host sees it: dlopen, the exported symbols, the session values they write
 // into the shared host library, the instances they create and release.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "appserver/credentials.h"
+#include "appserver/database.h"
 #include "appserver/embedded_server.h"
 #include "module/znmincap.h"
 #include "platform/host/form_handle.h"
@@ -110,15 +113,21 @@ std::u16string FromBStr(ZnBStr b) {
   return std::u16string(b, bytes / 2);
 }
 
+const std::string& Password() {
+  static const std::string password = appserver::GenerateSecret();
+  return password;
+}
+
+// The demo database of this test process.
 std::string DemoDatabase() {
   static std::string path = [] {
     std::filesystem::path dir = std::getenv("ZN_TEST_TMP") ? std::getenv("ZN_TEST_TMP") : "/tmp";
     dir /= "module";
     std::filesystem::create_directories(dir);
-    std::filesystem::path file = dir / "demo.db";
+    std::filesystem::path file = dir / ("demo_" + std::to_string(::getpid()) + ".db");
     std::filesystem::remove(file);
     appserver::RegisterEmbeddedServers();
-    appserver::CreateDemoDatabase("sqlite", file.string(), "ADMIN", "clave-admin");
+    appserver::CreateDemoDatabase("sqlite", file.string(), "ADMIN", Password());
     return file.string();
   }();
   return path;
@@ -129,7 +138,7 @@ struct LoadArgs {
   std::string alias = DemoDatabase();
   std::string server;
   std::string user = "ADMIN";
-  std::string password = "clave-admin";
+  std::string password = Password();
   std::string company = "1";
   std::string extra;
   std::string version = "3.1.0;2026-12-27";
@@ -413,7 +422,7 @@ TEST_F(ModuleTest, FailedLoadReportsAndKeepsWhatWasCreatedForTheUnload) {
             (std::vector<std::string>{"TDtmGnLibre", "TDtmNmIncap", "TDtmReporte"}));
 
   // A second load before the unload is refused and changes nothing.
-  a.password = "clave-admin";
+  a.password = Password();
   a.company = "3";
   EXPECT_EQ(LoadW(a), 0u);
   ASSERT_EQ(Errors().size(), 2u);
@@ -425,6 +434,34 @@ TEST_F(ModuleTest, FailedLoadReportsAndKeepsWhatWasCreatedForTheUnload) {
   EXPECT_NE(LoadW(a), 0u);
   EXPECT_EQ(gStCodiEmpr, "3");
   EXPECT_EQ(Application().Tag(), 3);
+}
+
+// The same module over the PostgreSQL server: protocol "postgres", the server argument a libpq
+// connection string.
+TEST_F(ModuleTest, LoadsOverPostgres) {
+  const char* conninfo = std::getenv("ZN_PG_CONNINFO");
+  if (!conninfo || !*conninfo) {
+    if (std::getenv("ZN_REQUIRE_PG") && std::string(std::getenv("ZN_REQUIRE_PG")) == "1")
+      FAIL() << "ZN_PG_CONNINFO is not set and ZN_REQUIRE_PG=1";
+    GTEST_SKIP() << "ZN_PG_CONNINFO is not set: no PostgreSQL server for this test";
+  }
+  std::string schema = "zn_module_" + std::to_string(::getpid());
+  appserver::OpenPostgresDatabase(conninfo)->ExecScript("DROP SCHEMA IF EXISTS " + schema +
+                                                        " CASCADE; CREATE SCHEMA " + schema);
+  LoadArgs a;
+  a.protocol = "postgres";
+  a.alias = "";
+  a.server = std::string(conninfo) + " options='-c search_path=" + schema + "'";
+  a.company = "4";
+  appserver::CreateDemoDatabase("postgres", a.server, "ADMIN", Password());
+  uint64_t handle = LoadW(a);
+  for (const std::string& e : Errors()) ADD_FAILURE() << "error box: " << e;
+  EXPECT_NE(FindFormByHandle(handle), nullptr);
+  EXPECT_EQ(gStCodiEmpr, "4");
+  Lib().Unload();
+  EXPECT_EQ(Application().ComponentCount(), 0);
+  appserver::OpenPostgresDatabase(conninfo)->ExecScript("DROP SCHEMA IF EXISTS " + schema +
+                                                        " CASCADE");
 }
 
 }  // namespace

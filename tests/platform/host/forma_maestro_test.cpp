@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
+#include "appserver/credentials.h"
+#include "appserver/database.h"
 #include "appserver/embedded_server.h"
 #include "platform/data/client_dataset.h"
 #include "platform/data/connection.h"
@@ -26,26 +30,54 @@
 namespace zn {
 namespace {
 
-std::string DemoDatabase() {
-  static std::string path = [] {
+// A demo database of this test process: a SQLite file, or a schema of its own in the
+// PostgreSQL server of ZN_PG_CONNINFO.
+struct TDemoDb {
+  std::string protocol, alias, server;
+  bool ok() const { return !protocol.empty(); }
+};
+
+const std::string& Password() {
+  static const std::string password = appserver::GenerateSecret();
+  return password;
+}
+
+const TDemoDb& SqliteDb() {
+  static TDemoDb db = [] {
     std::filesystem::path dir = std::getenv("ZN_TEST_TMP") ? std::getenv("ZN_TEST_TMP") : "/tmp";
     dir /= "platform_host";
     std::filesystem::create_directories(dir);
-    std::filesystem::path file = dir / "demo.db";
+    std::filesystem::path file = dir / ("demo_" + std::to_string(::getpid()) + ".db");
     std::filesystem::remove(file);
     appserver::RegisterEmbeddedServers();
-    appserver::CreateDemoDatabase("sqlite", file.string(), "ADMIN", "clave-admin");
-    return file.string();
+    appserver::CreateDemoDatabase("sqlite", file.string(), "ADMIN", Password());
+    return TDemoDb{"sqlite", file.string(), ""};
   }();
-  return path;
+  return db;
 }
 
-void SetSession(const std::string& company) {
+const TDemoDb& PostgresDb() {
+  static TDemoDb db = [] {
+    const char* conninfo = std::getenv("ZN_PG_CONNINFO");
+    if (!conninfo || !*conninfo) return TDemoDb{};
+    std::string schema = "zn_host_" + std::to_string(::getpid());
+    appserver::OpenPostgresDatabase(conninfo)->ExecScript("DROP SCHEMA IF EXISTS " + schema +
+                                                          " CASCADE; CREATE SCHEMA " + schema);
+    std::string server = std::string(conninfo) + " options='-c search_path=" + schema + "'";
+    appserver::RegisterEmbeddedServers();
+    appserver::CreateDemoDatabase("postgres", server, "ADMIN", Password());
+    return TDemoDb{"postgres", "", server};
+  }();
+  return db;
+}
+
+void SetSession(const std::string& company, const TDemoDb& db = SqliteDb()) {
   ResetSession();
-  gStProtocolo = "sqlite";
-  gStAliasCnx = DemoDatabase();
+  gStProtocolo = db.protocol;
+  gStAliasCnx = db.alias;
+  gStParSrv = db.server;
   gStParUsu = "ADMIN";
-  gStParPas = "clave-admin";
+  gStParPas = Password();
   gStParEmp = company;
 }
 
@@ -132,11 +164,18 @@ TEST(FormaMaestro, ConnectionFailuresReachTheCreator) {
   EXPECT_NE(MessageOf([] { CreatedForm(); }), "(no error)");
 }
 
-// The program's list: the condition on the company and the query by example on top of it.
-class ListTest : public ::testing::Test {
+// The program's list: the condition on the company and the query by example on top of it, on
+// both drivers.
+class ListTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    SetSession("1");
+    const TDemoDb& db = GetParam() == "sqlite" ? SqliteDb() : PostgresDb();
+    if (!db.ok()) {
+      if (std::getenv("ZN_REQUIRE_PG") && std::string(std::getenv("ZN_REQUIRE_PG")) == "1")
+        FAIL() << "ZN_PG_CONNINFO is not set and ZN_REQUIRE_PG=1";
+      GTEST_SKIP() << "ZN_PG_CONNINFO is not set: no PostgreSQL server for this test";
+    }
+    SetSession("1", db);
     list.SetProviderName("DtsPTemporal");
     form = CreatedForm([this](TTestForm& f) {
       list.SetRemoteServer(f.DCOMCnction);
@@ -151,7 +190,10 @@ class ListTest : public ::testing::Test {
   FormPtr form;
 };
 
-TEST_F(ListTest, CompanyChangeOpensTheCompanysList) {
+INSTANTIATE_TEST_SUITE_P(Drivers, ListTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(ListTest, CompanyChangeOpensTheCompanysList) {
   ASSERT_TRUE(list.Active());
   EXPECT_EQ(list.RecordCount(), 4);
   EXPECT_EQ(form->DBQbe1->SqlBase(), form->gStSqlForma + "\r\nWHERE E.COD_EMPR = :PCOD_EMPR_FRM");
@@ -162,7 +204,7 @@ TEST_F(ListTest, CompanyChangeOpensTheCompanysList) {
   EXPECT_EQ(list.FieldByName("COD_EMPR").AsInteger(), 2);
 }
 
-TEST_F(ListTest, QueryByExampleConditions) {
+TEST_P(ListTest, QueryByExampleConditions) {
   TZSDBQbe& qbe = *form->DBQbe1;
   struct {
     TQbeCondicion condition;
@@ -199,7 +241,7 @@ TEST_F(ListTest, QueryByExampleConditions) {
             " AND (UPPER(E.NOM_EMPL) = 'MARÍA')");
 }
 
-TEST_F(ListTest, QueryByExampleRefusesBadInputAndKeepsTheList) {
+TEST_P(ListTest, QueryByExampleRefusesBadInputAndKeepsTheList) {
   TZSDBQbe& qbe = *form->DBQbe1;
   qbe.Aplicar({{"COD_EMPL", TQbeOperador::Igual, "1002", ""}});
   const std::string before = list.CommandText();
@@ -222,7 +264,8 @@ TEST_F(ListTest, QueryByExampleRefusesBadInputAndKeepsTheList) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     std::string message = MessageOf([&] { qbe.Aplicar({c.condition}); });
-    EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message);
+    // PostgreSQL names the columns in lower case.
+    EXPECT_EQ(UpperCase(message.substr(0, std::string(c.message).size())), UpperCase(c.message));
     EXPECT_EQ(list.CommandText(), before);
     EXPECT_EQ(list.RecordCount(), 1);
   }
@@ -243,7 +286,7 @@ TEST_F(ListTest, QueryByExampleRefusesBadInputAndKeepsTheList) {
             " WHERE (ACT_USUA = 'X')");
 }
 
-TEST_F(ListTest, QueryByExampleDialogAndClientFilter) {
+TEST_P(ListTest, QueryByExampleDialogAndClientFilter) {
   TZSDBQbe& qbe = *form->DBQbe1;
   qbe.ElegirCondiciones = [](TZSDBQbe&, std::vector<TQbeCondicion>& c) {
     c = {{"COD_EMPL", TQbeOperador::Menor, "1003", ""}};
@@ -261,7 +304,7 @@ TEST_F(ListTest, QueryByExampleDialogAndClientFilter) {
   qbe.Zquery("");
   qbe.Filtering = true;
   qbe.Aplicar({{"NOM_EMPL", TQbeOperador::Igual, "Carlos", ""}});
-  EXPECT_EQ(list.Filter(), "(NOM_EMPL = 'Carlos')");
+  EXPECT_TRUE(SameText(list.Filter(), "(NOM_EMPL = 'Carlos')")) << list.Filter();
   EXPECT_EQ(list.RecordCount(), 1);
 }
 
