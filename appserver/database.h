@@ -61,10 +61,6 @@ class TDatabase {
   // used around "max + 1" sequence numbers. SQLite holds the write lock already.
   virtual void LockKey(int32_t Key1, int32_t Key2) = 0;
 
-  // Null-safe equality between a column and a placeholder, in this dialect.
-  virtual std::string NullSafeEquals(const std::string& Column,
-                                     const std::string& Placeholder) const = 0;
-
  protected:
   TDatabase() = default;
 };

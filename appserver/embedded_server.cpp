@@ -338,14 +338,22 @@ class TEmbeddedServer final : public IAppServer, public TServerContext {
     return db_->Execute("UPDATE " + table.Name + " SET " + sets + " WHERE " + where, params);
   }
 
+  // A null-safe comparison of a column with a value read before: "COL IS NULL" for a null,
+  // else "COL = :name" (which, unlike PostgreSQL's IS NOT DISTINCT FROM, can use an index).
+  static std::string Equals(const TColumnDef* c, const std::string& name, const Variant& v,
+                            std::vector<TParamValue>& params) {
+    if (v.IsNullOrEmpty()) return c->Name + " IS NULL";
+    params.push_back({name, c->Type, v});
+    return c->Name + " = :" + name;
+  }
+
   std::string WhereClause(const TTableDef& table, const TDelta& delta,
                           const std::vector<const TColumnDef*>& cols,
                           const std::vector<Variant>& old, std::vector<TParamValue>& params) {
     std::string where;
     auto add = [&](size_t i) {
-      std::string name = "O" + std::to_string(i);
-      params.push_back({name, cols[i]->Type, old[i].IsEmpty() ? Variant::Null() : old[i]});
-      where += (where.empty() ? "" : " AND ") + db_->NullSafeEquals(cols[i]->Name, ":" + name);
+      where +=
+          (where.empty() ? "" : " AND ") + Equals(cols[i], "O" + std::to_string(i), old[i], params);
     };
     for (size_t i = 0; i < delta.Fields.size(); ++i) {
       if (cols[i] && delta.Fields[i].InWhere) add(i);
@@ -412,11 +420,9 @@ class TEmbeddedServer final : public IAppServer, public TServerContext {
         row.Kind == TUpdateKind::ukInsert ? row.NewValues : row.OldValues;
     std::vector<TParamValue> params;
     std::string where;
-    for (size_t i : keys) {
-      std::string name = "K" + std::to_string(i);
-      params.push_back({name, cols[i]->Type, src[i].IsEmpty() ? Variant::Null() : src[i]});
-      where += (where.empty() ? "" : " AND ") + db_->NullSafeEquals(cols[i]->Name, ":" + name);
-    }
+    for (size_t i : keys)
+      where +=
+          (where.empty() ? "" : " AND ") + Equals(cols[i], "K" + std::to_string(i), src[i], params);
     std::string select;
     std::vector<size_t> present;
     for (size_t i = 0; i < delta.Fields.size(); ++i) {

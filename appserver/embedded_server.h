@@ -12,7 +12,7 @@
 // table are refused.
 //
 // Apply (AS_ApplyUpdates): one transaction per delta. Updates and deletes find the row by the
-// old values of the fields marked InWhere (null-safe); a row that no longer matches comes back as
+// old values of the fields marked InWhere (null-safe: "IS NULL" for a null, "=" otherwise); a row that no longer matches comes back as
 // a reconcile error "El registro fue modificado o eliminado por otro usuario." with the row's
 // current values, a constraint violation as a reconcile error with the server's text; in both
 // cases nothing of the delta is written. A delta without a table name goes to the provider's

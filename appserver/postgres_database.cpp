@@ -131,11 +131,6 @@ class TPostgresDatabase final : public TDatabase {
           {{"K1", TFieldType::ftInteger, Key1}, {"K2", TFieldType::ftInteger, Key2}});
   }
 
-  std::string NullSafeEquals(const std::string& Column,
-                             const std::string& Placeholder) const override {
-    return Column + " IS NOT DISTINCT FROM " + Placeholder;
-  }
-
  private:
   static std::string ValueText(const TParamValue& p) {
     const Variant& v = p.Value;

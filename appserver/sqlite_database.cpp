@@ -151,11 +151,6 @@ class TSqliteDatabase final : public TDatabase {
   bool InTransaction() const override { return inTx_; }
   void LockKey(int32_t, int32_t) override {}
 
-  std::string NullSafeEquals(const std::string& Column,
-                             const std::string& Placeholder) const override {
-    return Column + " IS " + Placeholder;
-  }
-
  private:
   [[noreturn]] void Fail(const std::string& msg, sqlite3_stmt* stmt = nullptr) {
     int code = sqlite3_extended_errcode(db_);
