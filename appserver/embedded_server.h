@@ -12,10 +12,12 @@
 // table are refused.
 //
 // Apply (AS_ApplyUpdates): one transaction per delta. Updates and deletes find the row by the
-// old values of the fields marked InWhere (null-safe: "IS NULL" for a null, "=" otherwise); a row that no longer matches comes back as
-// a reconcile error "El registro fue modificado o eliminado por otro usuario." with the row's
-// current values, a constraint violation as a reconcile error with the server's text; in both
-// cases nothing of the delta is written. A delta without a table name goes to the provider's
+// old values of the fields marked InWhere, null-safely ("IS NULL" for a null, "=" otherwise);
+// a row that no longer matches comes back as a reconcile error "El registro fue modificado o
+// eliminado por otro usuario." with the row's current values; a constraint violation, or a
+// value that does not fit its column (kind, range, length), as a reconcile error with the
+// server's text; in every case nothing of the delta is written. Where-fields that match more
+// than one row are refused the same way. A delta without a table name goes to the provider's
 // table ("DtsPNmIncap" -> NM_INCAP). The table and columns of a delta must be in the schema:
 // an unknown table raises EDatabaseError, fields that are no column of the table (display and
 // calculated fields) are not written. New NM_INCAP rows whose rmt_inca is 0 or empty get the
