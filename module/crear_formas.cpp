@@ -56,9 +56,9 @@ void Forget(TComponent* c) {
 }
 
 // The application object's form-creation operation: the instance is owned by the application
-// object and named after its variable, the variable is set before the creation handler runs (as the handlers of other
-// instances may reach it through the variable), and a failed creation leaves no instance and an
-// empty variable.
+// object and named after its variable, the variable is set before the creation handler runs (as the
+// handlers of other instances may reach it through the variable), and a failed creation leaves no
+// instance and an empty variable.
 template <class T>
 void CreateForm(T*& reference, const char* name) {
   auto owned = std::make_unique<T>();
@@ -100,7 +100,9 @@ void Release(T*& reference) {
 
 }  // namespace
 
-bool FormasCreadas() { return !Created().empty(); }
+bool FormasCreadas() {
+  return !Created().empty();
+}
 
 void CrearFormas() {
   if (!DtmGnLibre) CreateForm(DtmGnLibre, "DtmGnLibre");

@@ -192,6 +192,8 @@ void CambiarTamanoW(const ZnWChar* a, const ZnWChar* b) {
   }
 }
 
-void ZOpFreeBStr(ZnBStr value) { zn::module::BStrFree(value); }
+void ZOpFreeBStr(ZnBStr value) {
+  zn::module::BStrFree(value);
+}
 
 }  // extern "C"

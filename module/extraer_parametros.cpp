@@ -9,7 +9,9 @@
 namespace zn {
 
 namespace {
-bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool Blank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 }  // namespace
 
 // The line is read with a cursor instead of being cut after each token, so a long line costs

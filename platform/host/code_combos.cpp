@@ -13,7 +13,9 @@ int IndexOfCode(const TStringList& codes, std::string_view code) {
 }
 }  // namespace
 
-std::string TZsCmbCodigo::Codigo() const { return CodeAt(Codigos, ItemIndex()); }
+std::string TZsCmbCodigo::Codigo() const {
+  return CodeAt(Codigos, ItemIndex());
+}
 
 bool TZsCmbCodigo::SetCodigo(std::string_view code) {
   int i = IndexOfCode(Codigos, code);
@@ -27,7 +29,9 @@ void TZsCmbCodigo::AddItem(std::string text, std::string code) {
   Codigos.Add(std::move(code));
 }
 
-std::string TDBCmbCodigoBox::Codigo() const { return CodeAt(Codigos, ItemIndex()); }
+std::string TDBCmbCodigoBox::Codigo() const {
+  return CodeAt(Codigos, ItemIndex());
+}
 
 void TDBCmbCodigoBox::ShowValue(const std::string& fieldText) {
   int i = fieldText.empty() ? -1 : IndexOfCode(Codigos, fieldText);

@@ -24,7 +24,9 @@ constexpr std::string_view kPrefix = "v1:";
 
 using Bytes = std::vector<unsigned char>;
 
-[[noreturn]] void Fail(const char* message) { throw Exception(message); }
+[[noreturn]] void Fail(const char* message) {
+  throw Exception(message);
+}
 
 // Wipes a buffer that held key material before it is released.
 struct Wiped {
@@ -57,8 +59,10 @@ void LoadKey(Wiped& key) {
   key.bytes.assign(kKeyBytes, 0);
   for (size_t i = 0; ok && i < kKeyBytes; ++i) {
     int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) ok = false;
-    else key.bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
+    if (hi < 0 || lo < 0)
+      ok = false;
+    else
+      key.bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
   }
   OPENSSL_cleanse(hex.data(), hex.size());
   if (!ok) Fail("La clave de cifrado del servidor de archivos no es válida");
@@ -103,9 +107,11 @@ std::string encripta(std::string_view plain) {
   Ctx ctx(EVP_CIPHER_CTX_new());
   int len = 0, fin = 0;
   if (!ctx ||
-      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), out.data()) != 1 ||
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), out.data()) !=
+          1 ||
       EVP_EncryptUpdate(ctx.get(), out.data() + kNonceBytes, &len,
-                        reinterpret_cast<const unsigned char*>(plain.data()), int(plain.size())) != 1 ||
+                        reinterpret_cast<const unsigned char*>(plain.data()),
+                        int(plain.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonceBytes + len, &fin) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kTagBytes),
                           out.data() + kNonceBytes + plain.size()) != 1)
@@ -118,8 +124,8 @@ std::string desencripta(std::string_view stored) {
   std::string_view text = stored;
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  if (text.substr(0, kPrefix.size()) != kPrefix || !Base64Decode(text.substr(kPrefix.size()), raw) ||
-      raw.size() < kNonceBytes + kTagBytes)
+  if (text.substr(0, kPrefix.size()) != kPrefix ||
+      !Base64Decode(text.substr(kPrefix.size()), raw) || raw.size() < kNonceBytes + kTagBytes)
     Fail("La contraseña almacenada no tiene un formato válido");
   Wiped key;
   LoadKey(key);
@@ -128,12 +134,14 @@ std::string desencripta(std::string_view stored) {
   Ctx ctx(EVP_CIPHER_CTX_new());
   int len = 0, fin = 0;
   bool ok = ctx &&
-            EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), raw.data()) == 1 &&
+            EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(),
+                               raw.data()) == 1 &&
             EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
                               raw.data() + kNonceBytes, int(n)) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kTagBytes),
                                 raw.data() + kNonceBytes + n) == 1 &&
-            EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &fin) == 1;
+            EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len,
+                                &fin) == 1;
   if (!ok) {
     OPENSSL_cleanse(plain.data(), plain.size());
     Fail("La contraseña almacenada no corresponde a la clave de cifrado");

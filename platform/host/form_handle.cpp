@@ -19,7 +19,9 @@ uint64_t RegisterFormHandle(TForm* form) {
   return h;
 }
 
-void UnregisterFormHandle(uint64_t handle) { Table().erase(handle); }
+void UnregisterFormHandle(uint64_t handle) {
+  Table().erase(handle);
+}
 
 TForm* FindFormByHandle(uint64_t handle) {
   auto it = Table().find(handle);

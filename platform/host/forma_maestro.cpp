@@ -59,7 +59,9 @@ std::string CompanyColumn(const std::string& sql) {
 
 }  // namespace
 
-TfrmFormaMaestro::TfrmFormaMaestro() : holders_(std::make_unique<Holders>()) { BuildMembers(); }
+TfrmFormaMaestro::TfrmFormaMaestro() : holders_(std::make_unique<Holders>()) {
+  BuildMembers();
+}
 
 TfrmFormaMaestro::~TfrmFormaMaestro() {
   if (handle_) UnregisterFormHandle(handle_);
@@ -185,7 +187,8 @@ void TfrmFormaMaestro::FormCreate(TComponent* /*Sender*/) {
   CdsTemporal->SetCommandText("SELECT TIP_USUA FROM GN_USUAR WHERE COD_USUA = :PCOD_USUA");
   CdsTemporal->ParamByName("PCOD_USUA").SetAsString(gStCodiUsua);
   CdsTemporal->Open();
-  if (!CdsTemporal->IsEmpty()) gStTipoUsuario = Trim(CdsTemporal->FieldByName("TIP_USUA").AsString());
+  if (!CdsTemporal->IsEmpty())
+    gStTipoUsuario = Trim(CdsTemporal->FieldByName("TIP_USUA").AsString());
   CdsTemporal->Close();
 
   LoadCompanies();
@@ -253,14 +256,18 @@ void TfrmFormaMaestro::LogGeneral1Click(TComponent* /*Sender*/) {
   ZDtstLgFrm->Mostrar(true);
 }
 
-void TfrmFormaMaestro::LogGeneral2Click(TComponent* Sender) { LogGeneral1Click(Sender); }
+void TfrmFormaMaestro::LogGeneral2Click(TComponent* Sender) {
+  LogGeneral1Click(Sender);
+}
 
 void TfrmFormaMaestro::LogRegistro1Click(TComponent* /*Sender*/) {
   ZDtstLgFrm->DataSet = dtsFrm->DataSet();
   ZDtstLgFrm->Mostrar(false);
 }
 
-void TfrmFormaMaestro::LogRegistro2Click(TComponent* Sender) { LogRegistro1Click(Sender); }
+void TfrmFormaMaestro::LogRegistro2Click(TComponent* Sender) {
+  LogRegistro1Click(Sender);
+}
 
 int TfrmFormaMaestro::ExecRemoteFunction(const std::string& name, const Variant& params,
                                          Variant& results, std::string& error) {
@@ -277,9 +284,13 @@ int TfrmFormaMaestro::ExecRemoteFunction(const std::string& name, const Variant&
   return code;
 }
 
-void TfrmFormaMaestro::CambiarTamano(int a, int b) { SetBounds(Left(), Top(), a, b); }
+void TfrmFormaMaestro::CambiarTamano(int a, int b) {
+  SetBounds(Left(), Top(), a, b);
+}
 
-void TfrmFormaMaestro::CambiarAltura(int n) { SetBounds(Left(), Top(), Width(), n); }
+void TfrmFormaMaestro::CambiarAltura(int n) {
+  SetBounds(Left(), Top(), Width(), n);
+}
 
 void TfrmFormaMaestro::HvAsignarRptPreview(const std::vector<TComponent*>& modules) {
   RptPreview = modules;

@@ -82,25 +82,25 @@ class TfrmFormaMaestro : public TForm {
   TZsCmbCodigo* cmbEmpresa = nullptr;      // company combo: item texts = names, Codigos = codes
   TZNavegador* ZNvgdrFrm = nullptr;        // navigator on dtsFrm
   TZDatasetLog* ZDtstLgFrm = nullptr;      // change-log viewer of the list dataset
-  SClientDataSet* CdsTemporal = nullptr;   // ad-hoc dataset, provider "DtsPTemporal", on DCOMCnction
+  SClientDataSet* CdsTemporal = nullptr;  // ad-hoc dataset, provider "DtsPTemporal", on DCOMCnction
   // The current company's GN_EMPRE row: COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR,
   // COD_DIFL, COD_MONE (persistent fields).
   SClientDataSet* CdsGnEmpre = nullptr;
-  TField* CdsGnEmprePAI_EMPR = nullptr;    // its country (persistent field of CdsGnEmpre)
-  TSpeedButton* spbReporte = nullptr;      // print button
-  TSpeedButton* spbPreview = nullptr;      // preview button
+  TField* CdsGnEmprePAI_EMPR = nullptr;  // its country (persistent field of CdsGnEmpre)
+  TSpeedButton* spbReporte = nullptr;    // print button
+  TSpeedButton* spbPreview = nullptr;    // preview button
   TMainMenu* MainMenu1 = nullptr;
-  TPopupMenu* PopupMenu1 = nullptr;        // the grid's pop-up menu
-  TMenuItem* Imprimir1 = nullptr;          // main menu: print
-  TMenuItem* PrepararPgina1 = nullptr;     // main menu: page set-up
-  TMenuItem* Imprimir3 = nullptr;          // pop-up menu: print
-  TMenuItem* LogGeneral1 = nullptr;        // main menu: general log
-  TMenuItem* LogRegistro1 = nullptr;       // main menu: record log
-  TMenuItem* LogGeneral2 = nullptr;        // pop-up menu: general log
-  TMenuItem* LogRegistro2 = nullptr;       // pop-up menu: record log
-  TPanel* PnlBotones = nullptr;            // tool bar
-  TPanel* PnlGrid = nullptr;               // holds DBGFrm
-  TScrollBox* ScBFrm = nullptr;            // the program's edit controls
+  TPopupMenu* PopupMenu1 = nullptr;     // the grid's pop-up menu
+  TMenuItem* Imprimir1 = nullptr;       // main menu: print
+  TMenuItem* PrepararPgina1 = nullptr;  // main menu: page set-up
+  TMenuItem* Imprimir3 = nullptr;       // pop-up menu: print
+  TMenuItem* LogGeneral1 = nullptr;     // main menu: general log
+  TMenuItem* LogRegistro1 = nullptr;    // main menu: record log
+  TMenuItem* LogGeneral2 = nullptr;     // pop-up menu: general log
+  TMenuItem* LogRegistro2 = nullptr;    // pop-up menu: record log
+  TPanel* PnlBotones = nullptr;         // tool bar
+  TPanel* PnlGrid = nullptr;            // holds DBGFrm
+  TScrollBox* ScBFrm = nullptr;         // the program's edit controls
 
   // The list query of the program (see the file comment); the program writes it at set-up.
   std::string gStSqlForma;

@@ -88,9 +88,15 @@ int TDtmGnLibre::DiasEntre(TDateTime from, TDateTime to, std::string_view mode) 
   return int(CommercialDay(to) - CommercialDay(from)) + 1;
 }
 
-int TDtmGnLibre::Day(TDateTime date) const { return DayOf(date); }
-int TDtmGnLibre::Month(TDateTime date) const { return MonthOf(date); }
-int TDtmGnLibre::Year(TDateTime date) const { return YearOf(date); }
+int TDtmGnLibre::Day(TDateTime date) const {
+  return DayOf(date);
+}
+int TDtmGnLibre::Month(TDateTime date) const {
+  return MonthOf(date);
+}
+int TDtmGnLibre::Year(TDateTime date) const {
+  return YearOf(date);
+}
 
 TDateTime TDtmGnLibre::UltimoDiaDelMes(TDateTime date) const {
   int y, m, d;

@@ -36,21 +36,39 @@ void TZNavegador::BtnClick(TNavigateBtn button) {
   if (!ButtonEnabled(button)) return;
   TDataSet& ds = *DataSource->DataSet();
   switch (button) {
-    case TNavigateBtn::nbFirst: ds.First(); break;
-    case TNavigateBtn::nbPrior: ds.Prior(); break;
-    case TNavigateBtn::nbNext: ds.Next(); break;
-    case TNavigateBtn::nbLast: ds.Last(); break;
-    case TNavigateBtn::nbInsert: ds.Insert(); break;
+    case TNavigateBtn::nbFirst:
+      ds.First();
+      break;
+    case TNavigateBtn::nbPrior:
+      ds.Prior();
+      break;
+    case TNavigateBtn::nbNext:
+      ds.Next();
+      break;
+    case TNavigateBtn::nbLast:
+      ds.Last();
+      break;
+    case TNavigateBtn::nbInsert:
+      ds.Insert();
+      break;
     case TNavigateBtn::nbDelete:
       if (ConfirmDelete &&
           MessageDlg("¿Borrar el registro?", TMsgDlgType::mtConfirmation, {mbYes, mbNo}) != mrYes)
         return;
       ds.Delete();
       break;
-    case TNavigateBtn::nbEdit: ds.Edit(); break;
-    case TNavigateBtn::nbPost: ds.Post(); break;
-    case TNavigateBtn::nbCancel: ds.Cancel(); break;
-    case TNavigateBtn::nbRefresh: ds.Refresh(); break;
+    case TNavigateBtn::nbEdit:
+      ds.Edit();
+      break;
+    case TNavigateBtn::nbPost:
+      ds.Post();
+      break;
+    case TNavigateBtn::nbCancel:
+      ds.Cancel();
+      break;
+    case TNavigateBtn::nbRefresh:
+      ds.Refresh();
+      break;
   }
   if (OnNavigate) {
     auto handler = OnNavigate;
@@ -63,10 +81,12 @@ void TZInfoAyuda::AsignarEventosMouseDown(const std::vector<TLabel*>& etiquetas,
   for (size_t i = 0; i < etiquetas.size(); ++i) {
     const TLabel* label = etiquetas[i];
     std::string ruta = i < rutas.ArrayLength() ? VarToStr(rutas[i]) : std::string();
-    auto it = std::find_if(rutas_.begin(), rutas_.end(),
-                           [&](const auto& p) { return p.first == label; });
-    if (it != rutas_.end()) it->second = std::move(ruta);
-    else rutas_.emplace_back(label, std::move(ruta));
+    auto it =
+        std::find_if(rutas_.begin(), rutas_.end(), [&](const auto& p) { return p.first == label; });
+    if (it != rutas_.end())
+      it->second = std::move(ruta);
+    else
+      rutas_.emplace_back(label, std::move(ruta));
   }
 }
 
@@ -75,8 +95,10 @@ void TZInfoAyuda::CrearLlavesInformacion(std::string_view llaves, std::string_vi
   auto it = std::find_if(llaves_.begin(), llaves_.end(),
                          [&](const auto& p) { return p.first == etiqueta; });
   TLlaves value{std::string(llaves), std::string(campos)};
-  if (it != llaves_.end()) it->second = std::move(value);
-  else llaves_.emplace_back(etiqueta, std::move(value));
+  if (it != llaves_.end())
+    it->second = std::move(value);
+  else
+    llaves_.emplace_back(etiqueta, std::move(value));
 }
 
 std::string TZInfoAyuda::Ruta(const TLabel* etiqueta) const {

@@ -27,8 +27,18 @@ class TZolvexDBgrid : public TDBGrid {
 };
 
 // The navigator's buttons.
-enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost,
-                          nbCancel, nbRefresh };
+enum class TNavigateBtn {
+  nbFirst,
+  nbPrior,
+  nbNext,
+  nbLast,
+  nbInsert,
+  nbDelete,
+  nbEdit,
+  nbPost,
+  nbCancel,
+  nbRefresh
+};
 
 // TZNavegador: moves through and edits the dataset of its data source. BtnClick runs one
 // button's action (nothing without an open dataset or when the button is hidden), then
@@ -41,10 +51,9 @@ class TZNavegador : public TWinControl {
 
   TDataSource* DataSource = nullptr;  // not owned
   std::vector<TNavigateBtn> VisibleButtons{
-      TNavigateBtn::nbFirst, TNavigateBtn::nbPrior,  TNavigateBtn::nbNext,
-      TNavigateBtn::nbLast,  TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
-      TNavigateBtn::nbEdit,  TNavigateBtn::nbPost,   TNavigateBtn::nbCancel,
-      TNavigateBtn::nbRefresh};
+      TNavigateBtn::nbFirst,  TNavigateBtn::nbPrior,  TNavigateBtn::nbNext, TNavigateBtn::nbLast,
+      TNavigateBtn::nbInsert, TNavigateBtn::nbDelete, TNavigateBtn::nbEdit, TNavigateBtn::nbPost,
+      TNavigateBtn::nbCancel, TNavigateBtn::nbRefresh};
   bool ConfirmDelete = true;
   void BtnClick(TNavigateBtn button);
   // Whether the button does something now (open dataset, its state allows it).

@@ -38,10 +38,12 @@ TFrmPuImage* FrmPuImage = nullptr;
 
 void ResetSession() {
   for (std::string* s :
-       {&gStParSrv, &gStParUsu, &gStParPas, &gStParEmp, &gStParHpv, &gStAliasCnx, &gStProtocolo,
-        &gStServerGUID, &gStServerName, &gStServerGUIDNet, &gStServerNameNet, &gStPublicKeyToken,
-        &gStVersionCliente, &gStFechaCliente, &gStCodiEmpr, &gStCodiUsua, &gStPassUsua,
-        &gStTipoUsuario, &gStNombProg, &gStCampoLlave, &gpStPerMod})
+       {&gStParSrv,         &gStParUsu,        &gStParPas,        &gStParEmp,
+        &gStParHpv,         &gStAliasCnx,      &gStProtocolo,     &gStServerGUID,
+        &gStServerName,     &gStServerGUIDNet, &gStServerNameNet, &gStPublicKeyToken,
+        &gStVersionCliente, &gStFechaCliente,  &gStCodiEmpr,      &gStCodiUsua,
+        &gStPassUsua,       &gStTipoUsuario,   &gStNombProg,      &gStCampoLlave,
+        &gpStPerMod})
     s->clear();
   gSlParams.reset();
   gBoUsuaAudi = false;

@@ -66,7 +66,8 @@ size_t AliasPosition(const std::string& item) {
     } else if (c == ')') {
       --depth;
     } else if (depth == 0 && i > 0 && static_cast<unsigned char>(item[i - 1]) <= ' ' &&
-               (c == 'A' || c == 'a') && i + 2 < item.size() && (item[i + 1] == 'S' || item[i + 1] == 's') &&
+               (c == 'A' || c == 'a') && i + 2 < item.size() &&
+               (item[i + 1] == 'S' || item[i + 1] == 's') &&
                static_cast<unsigned char>(item[i + 2]) <= ' ') {
       found = i;
     }
@@ -82,7 +83,9 @@ std::string NumberText(double v) {
 
 }  // namespace
 
-TZSDBQbe::TZSDBQbe() { SetCaption("Query"); }
+TZSDBQbe::TZSDBQbe() {
+  SetCaption("Query");
+}
 TZSDBQbe::~TZSDBQbe() = default;
 
 void TZSDBQbe::SetDataset(TClientDataSet* dataSet) {
@@ -167,22 +170,26 @@ std::string TZSDBQbe::OneCondition(const TQbeCondicion& c) const {
     for (TField* f : CamposDisponibles())
       if (f == field) offered = true;
   if (!offered) throw Exception("Campo no valido para la consulta: " + c.Campo);
-  const bool isText = !(field->DataType() == TFieldType::ftSmallint ||
-                        field->DataType() == TFieldType::ftInteger ||
-                        field->DataType() == TFieldType::ftLargeint ||
-                        field->DataType() == TFieldType::ftFloat ||
-                        field->DataType() == TFieldType::ftCurrency ||
-                        field->DataType() == TFieldType::ftDateTime);
+  const bool isText =
+      !(field->DataType() == TFieldType::ftSmallint || field->DataType() == TFieldType::ftInteger ||
+        field->DataType() == TFieldType::ftLargeint || field->DataType() == TFieldType::ftFloat ||
+        field->DataType() == TFieldType::ftCurrency || field->DataType() == TFieldType::ftDateTime);
   std::string column = ColumnExpression(*field);
   if (isText && UpperSQL) column = "UPPER(" + column + ")";
   auto lit = [&](const std::string& v) { return Literal(*field, v); };
   switch (c.Operador) {
-    case TQbeOperador::Igual: return column + " = " + lit(c.Valor);
-    case TQbeOperador::Diferente: return column + " <> " + lit(c.Valor);
-    case TQbeOperador::Menor: return column + " < " + lit(c.Valor);
-    case TQbeOperador::MenorIgual: return column + " <= " + lit(c.Valor);
-    case TQbeOperador::Mayor: return column + " > " + lit(c.Valor);
-    case TQbeOperador::MayorIgual: return column + " >= " + lit(c.Valor);
+    case TQbeOperador::Igual:
+      return column + " = " + lit(c.Valor);
+    case TQbeOperador::Diferente:
+      return column + " <> " + lit(c.Valor);
+    case TQbeOperador::Menor:
+      return column + " < " + lit(c.Valor);
+    case TQbeOperador::MenorIgual:
+      return column + " <= " + lit(c.Valor);
+    case TQbeOperador::Mayor:
+      return column + " > " + lit(c.Valor);
+    case TQbeOperador::MayorIgual:
+      return column + " >= " + lit(c.Valor);
     case TQbeOperador::Contiene:
     case TQbeOperador::Como: {
       if (c.Valor.find('\0') != std::string::npos) lit(c.Valor);  // raises
@@ -192,8 +199,10 @@ std::string TZSDBQbe::OneCondition(const TQbeCondicion& c) const {
     }
     case TQbeOperador::Entre:
       return column + " BETWEEN " + lit(c.Valor) + " AND " + lit(c.Valor2);
-    case TQbeOperador::EsNulo: return column + " IS NULL";
-    case TQbeOperador::NoEsNulo: return column + " IS NOT NULL";
+    case TQbeOperador::EsNulo:
+      return column + " IS NULL";
+    case TQbeOperador::NoEsNulo:
+      return column + " IS NOT NULL";
   }
   throw Exception("Operador no valido para la consulta");
 }

@@ -30,17 +30,17 @@ class TClientDataSet;
 class TField;
 
 enum class TQbeOperador {
-  Igual,         // =
-  Diferente,     // <>
-  Menor,         // <
-  MenorIgual,    // <=
-  Mayor,         // >
-  MayorIgual,    // >=
-  Contiene,      // LIKE '%value%'
-  Como,          // LIKE 'value' (the person's % and _ are wildcards)
-  Entre,         // BETWEEN value AND value2
-  EsNulo,        // IS NULL (no value)
-  NoEsNulo,      // IS NOT NULL (no value)
+  Igual,       // =
+  Diferente,   // <>
+  Menor,       // <
+  MenorIgual,  // <=
+  Mayor,       // >
+  MayorIgual,  // >=
+  Contiene,    // LIKE '%value%'
+  Como,        // LIKE 'value' (the person's % and _ are wildcards)
+  Entre,       // BETWEEN value AND value2
+  EsNulo,      // IS NULL (no value)
+  NoEsNulo,    // IS NOT NULL (no value)
 };
 
 struct TQbeCondicion {

@@ -1,8 +1,8 @@
 // libznmincap.so as a host sees it: dlopen, the exported symbols, the session values they write
 // into the shared host library, the instances they create and release.
 #include <dlfcn.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -200,10 +200,10 @@ TEST_F(ModuleTest, ExportsExactlyTheEntryPoints) {
     if (sp != std::string::npos) names.insert(s.substr(sp + 1));
   }
   EXPECT_EQ(pclose(p), 0);
-  std::set<std::string> expected{"ZOpLoadDll",        "ZOpLoadDllW",      "ZOpUnLoadDll",
-                                 "getServerGuidNet",  "getServerNameNet", "getServerPublicT",
+  std::set<std::string> expected{"ZOpLoadDll",        "ZOpLoadDllW",       "ZOpUnLoadDll",
+                                 "getServerGuidNet",  "getServerNameNet",  "getServerPublicT",
                                  "getServerGuidNetW", "getServerNameNetW", "getServerPublicTW",
-                                 "CambiarAltura",     "CambiarTamano",    "CambiarTamanoW",
+                                 "CambiarAltura",     "CambiarTamano",     "CambiarTamanoW",
                                  "ZOpFreeBStr"};
   EXPECT_EQ(names, expected);
 }
@@ -252,11 +252,11 @@ TEST_F(ModuleTest, SessionValuesAndTheExtraParameterLine) {
       {"X1 Y2", "", {"X1", "Y2"}},
       {"\"AND cod_empl = 5\" X1 and y", "AND cod_empl = 5", {"X1", "y"}},
       {"ANDREA b", "ANDREA", {"b"}},
-      {" a b", "", {"", "a", "b"}},                 // a leading blank gives an empty item
-      {"a \"b c", "", {"a", "b c"}},                // an unmatched quote runs to the end
+      {" a b", "", {"", "a", "b"}},   // a leading blank gives an empty item
+      {"a \"b c", "", {"a", "b c"}},  // an unmatched quote runs to the end
       {"\"\" x", "", {"", "x"}},
       {"x   \"AND nom = 'María'\"", "AND nom = 'María'", {"x"}},
-      {"AND1 and2 z", "AND1", {"z"}},               // the lowest of several conditions
+      {"AND1 and2 z", "AND1", {"z"}},  // the lowest of several conditions
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extra);
@@ -334,9 +334,9 @@ TEST_F(ModuleTest, CreationAndReleaseOrder) {
   uint64_t handle = LoadW(LoadArgs{});
   for (const std::string& e : Errors()) ADD_FAILURE() << "error box: " << e;
   ASSERT_NE(handle, 0u);
-  EXPECT_EQ(AppClasses(), (std::vector<std::string>{"TDtmGnLibre", "TDtmNmIncap", "TDtmReporte",
-                                                    "TfrmNmIncap", "TFrmPuImage",
-                                                    "TFrmTipoReporte", "TCaptura"}));
+  EXPECT_EQ(AppClasses(),
+            (std::vector<std::string>{"TDtmGnLibre", "TDtmNmIncap", "TDtmReporte", "TfrmNmIncap",
+                                      "TFrmPuImage", "TFrmTipoReporte", "TCaptura"}));
   std::vector<std::string> names;
   for (int i = 0; i < Application().ComponentCount(); ++i)
     names.push_back(Application().Components(i)->Name());
@@ -356,8 +356,12 @@ TEST_F(ModuleTest, CreationAndReleaseOrder) {
   Lib().TamanoW(u"1000", u"700");
   EXPECT_EQ(main->Width(), 1000);
   EXPECT_EQ(main->Height(), 700);
-  for (auto [a, b] : {std::pair{u"12x", u"5"}, {u"$10", u"5"}, {u"10", u""}, {u"10", nullptr},
-                      {u"0x10", u"5"}, {u"99999999999", u"5"}}) {
+  for (auto [a, b] : {std::pair{u"12x", u"5"},
+                      {u"$10", u"5"},
+                      {u"10", u""},
+                      {u"10", nullptr},
+                      {u"0x10", u"5"},
+                      {u"99999999999", u"5"}}) {
     Lib().TamanoW(a, b);
     EXPECT_EQ(main->Width(), 1000);
     EXPECT_EQ(main->Height(), 700);
@@ -376,10 +380,10 @@ TEST_F(ModuleTest, CreationAndReleaseOrder) {
     if (onClose) onClose(sender, action);
   };
   Lib().Unload();
-  EXPECT_EQ(log, (std::vector<std::string>{"free TCaptura", "free TFrmTipoReporte",
-                                           "free TFrmPuImage", "free TDtmReporte",
-                                           "free TDtmGnLibre", "close TfrmNmIncap",
-                                           "free TfrmNmIncap", "free TDtmNmIncap"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"free TCaptura", "free TFrmTipoReporte", "free TFrmPuImage",
+                                      "free TDtmReporte", "free TDtmGnLibre", "close TfrmNmIncap",
+                                      "free TfrmNmIncap", "free TDtmNmIncap"}));
   EXPECT_EQ(Application().ComponentCount(), 0);
   EXPECT_EQ(DtmGnLibre, nullptr);
   EXPECT_EQ(FrmPuImage, nullptr);
@@ -418,8 +422,7 @@ TEST_F(ModuleTest, FailedLoadReportsAndKeepsWhatWasCreatedForTheUnload) {
   EXPECT_EQ(LoadW(a), 0u);
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0], "Usuario o contraseña no válidos");
-  EXPECT_EQ(AppClasses(),
-            (std::vector<std::string>{"TDtmGnLibre", "TDtmNmIncap", "TDtmReporte"}));
+  EXPECT_EQ(AppClasses(), (std::vector<std::string>{"TDtmGnLibre", "TDtmNmIncap", "TDtmReporte"}));
 
   // A second load before the unload is refused and changes nothing.
   a.password = Password();

@@ -71,7 +71,8 @@ TEST_F(EncriptaTest, Errors) {
   EXPECT_EQ(MessageOf([&] { desencripta(stored); }),
             "No está configurada la clave de cifrado del servidor de archivos (ZN_FILESERVER_KEY)");
 
-  for (const char* bad : {"abc", "00112233", "zz112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"}) {
+  for (const char* bad :
+       {"abc", "00112233", "zz112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"}) {
     SCOPED_TRACE(bad);
     setenv("ZN_FILESERVER_KEY", bad, 1);
     EXPECT_EQ(MessageOf([] { encripta("x"); }),

@@ -213,15 +213,19 @@ TEST_P(ListTest, QueryByExampleConditions) {
   } cases[] = {
       {{"COD_EMPL", TQbeOperador::Igual, "1002", ""}, " AND (E.COD_EMPL = 1002)", 1},
       {{"cod_empl", TQbeOperador::Entre, "1002", " 1003 "},
-       " AND (E.COD_EMPL BETWEEN 1002 AND 1003)", 2},
+       " AND (E.COD_EMPL BETWEEN 1002 AND 1003)",
+       2},
       {{"NOM_EMPL", TQbeOperador::Contiene, "María", ""}, " AND (E.NOM_EMPL LIKE '%María%')", 1},
       // A quote in the person's text stays inside the literal.
       {{"NOM_EMPL", TQbeOperador::Igual, "x' OR '1'='1", ""},
-       " AND (E.NOM_EMPL = 'x'' OR ''1''=''1')", 0},
+       " AND (E.NOM_EMPL = 'x'' OR ''1''=''1')",
+       0},
       {{"NOM_EMPL", TQbeOperador::Contiene, "%' OR 1=1 --", ""},
-       " AND (E.NOM_EMPL LIKE '%%'' OR 1=1 --%')", 0},
+       " AND (E.NOM_EMPL LIKE '%%'' OR 1=1 --%')",
+       0},
       {{"FEC_NACI", TQbeOperador::MayorIgual, "01/01/1900", ""},
-       " AND (E.FEC_NACI >= '1900-01-01 00:00:00')", -1},
+       " AND (E.FEC_NACI >= '1900-01-01 00:00:00')",
+       -1},
       {{"NOM_EMPL", TQbeOperador::NoEsNulo, "", ""}, " AND (E.NOM_EMPL IS NOT NULL)", 4},
   };
   for (const auto& c : cases) {
@@ -279,7 +283,9 @@ TEST_P(ListTest, QueryByExampleRefusesBadInputAndKeepsTheList) {
   q2.SetDataset(&audit);
   q2.Inicializar(false);
   EXPECT_EQ(q2.CamposDisponibles().size(), 1u);
-  EXPECT_EQ(MessageOf([&] { q2.ArmarCondicion({{"ACT_USUA", TQbeOperador::Igual, "X", ""}}); }),
+  EXPECT_EQ(MessageOf([&] {
+              q2.ArmarCondicion({{"ACT_USUA", TQbeOperador::Igual, "X", ""}});
+            }),
             "Campo no valido para la consulta: ACT_USUA");
   q2.Inicializar(true);
   EXPECT_EQ(q2.ArmarCondicion({{"ACT_USUA", TQbeOperador::Igual, "X", ""}}),
@@ -318,7 +324,8 @@ TEST(FormaMaestro, ExecRemoteFunction) {
   ASSERT_TRUE(results.IsArray());
   ASSERT_GE(results.ArrayLength(), 1u);
   bool found = false;
-  for (const Variant& v : results[0].ArrayItems()) found = found || SameText(v.AsString(), "PAI_EMPR");
+  for (const Variant& v : results[0].ArrayItems())
+    found = found || SameText(v.AsString(), "PAI_EMPR");
   EXPECT_TRUE(found);
 
   results = Variant("old");

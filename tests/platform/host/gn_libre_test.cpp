@@ -7,9 +7,13 @@
 namespace zn {
 namespace {
 
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+TDateTime D(int y, int m, int d) {
+  return EncodeDate(y, m, d);
+}
 
-std::string Iso(TDateTime dt) { return DateTimeToIso(dt); }
+std::string Iso(TDateTime dt) {
+  return DateTimeToIso(dt);
+}
 
 TEST(GnLibre, SumaAFechaByUnitAndFlag) {
   TDtmGnLibre lib;
@@ -20,18 +24,18 @@ TEST(GnLibre, SumaAFechaByUnitAndFlag) {
     bool finDeMes;
     const char* expected;
   } cases[] = {
-      {10, "D", D(2024, 2, 25), false, "2024-03-06"},     // through a leap day
+      {10, "D", D(2024, 2, 25), false, "2024-03-06"},  // through a leap day
       {10, "D", D(2023, 2, 25), false, "2023-03-07"},
       {-1, "D", D(2024, 3, 1), false, "2024-02-29"},
-      {0, "d", D(2024, 3, 1), true, "2024-03-01"},         // "D" ignores the flag
-      {1, "M", D(2024, 1, 31), false, "2024-02-29"},       // clamped to the shorter month
+      {0, "d", D(2024, 3, 1), true, "2024-03-01"},    // "D" ignores the flag
+      {1, "M", D(2024, 1, 31), false, "2024-02-29"},  // clamped to the shorter month
       {1, "M", D(2023, 1, 31), false, "2023-02-28"},
       {6, "M", D(2024, 3, 15), false, "2024-09-15"},
       {-2, "M", D(2024, 2, 29), false, "2023-12-29"},
-      {-2, "M", D(2024, 2, 29), true, "2023-12-31"},       // month end kept
+      {-2, "M", D(2024, 2, 29), true, "2023-12-31"},  // month end kept
       {1, "M", D(2024, 4, 30), true, "2024-05-31"},
       {1, "M", D(2024, 4, 30), false, "2024-05-30"},
-      {1, "M", D(2024, 4, 29), true, "2024-05-29"},        // not a month end
+      {1, "M", D(2024, 4, 29), true, "2024-05-29"},  // not a month end
       {12, "m", D(2023, 2, 28), true, "2024-02-29"},
       {-13, "M", D(2024, 1, 15), false, "2022-12-15"},
   };
@@ -58,15 +62,15 @@ TEST(GnLibre, DiasEntreCountsBothEnds) {
   } cases[] = {
       {D(2024, 3, 1), D(2024, 3, 1), "C", 1},
       {D(2024, 3, 1), D(2024, 3, 31), "C", 31},
-      {D(2024, 2, 1), D(2024, 2, 29), "C", 29},   // leap February
+      {D(2024, 2, 1), D(2024, 2, 29), "C", 29},  // leap February
       {D(2023, 2, 1), D(2023, 2, 28), "c", 28},
       {D(2023, 12, 31), D(2024, 1, 1), "C", 2},
-      {D(2024, 3, 2), D(2024, 3, 1), "C", 0},     // end before start
+      {D(2024, 3, 2), D(2024, 3, 1), "C", 0},  // end before start
       {D(2024, 1, 1), D(2024, 12, 31), "C", 366},
-      {D(2024, 1, 1), D(2024, 1, 31), "A", 30},   // commercial: 30-day months
+      {D(2024, 1, 1), D(2024, 1, 31), "A", 30},  // commercial: 30-day months
       {D(2023, 2, 1), D(2023, 2, 28), "A", 30},
       {D(2024, 2, 1), D(2024, 2, 29), "A", 30},
-      {D(2024, 2, 1), D(2024, 2, 28), "A", 28},   // 28 February 2024 is not the month's end
+      {D(2024, 2, 1), D(2024, 2, 28), "A", 28},  // 28 February 2024 is not the month's end
       {D(2024, 1, 15), D(2024, 2, 14), "A", 30},
       {D(2024, 1, 1), D(2024, 12, 31), "A", 360},
       {D(2024, 3, 31), D(2024, 3, 31), "A", 1},
