@@ -50,6 +50,11 @@ class TDatabase {
   // Runs one statement that returns no rows; answers the number of rows it changed.
   virtual int64_t Execute(const std::string& Sql, const std::vector<TParamValue>& Params) = 0;
 
+  // With QueriesOnly on, a statement run outside a transaction may only read: one that would
+  // write raises EDatabaseError (and SQLite attaches no other database file). Writes then go
+  // through Begin ... Commit. Off by default.
+  virtual void SetQueriesOnly(bool On) = 0;
+
   // Transactions do not nest. Begin takes the write lock at once on SQLite (two writers never
   // deadlock on lock upgrade); Rollback outside a transaction does nothing.
   virtual void Begin() = 0;

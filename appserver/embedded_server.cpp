@@ -470,6 +470,8 @@ std::unique_ptr<IAppServer> OpenEmbeddedServer(const TConnectionParams& Params) 
     throw EDatabaseError("La base de datos no está preparada para el servidor: " + e.Message());
   }
   if (!ok) throw EDatabaseError(kLoginRefused);
+  // Providers read; writes go through an apply or EjecutarSQL, each in its transaction.
+  db->SetQueriesOnly(true);
   return std::make_unique<TEmbeddedServer>(std::move(db), Params.User);
 }
 

@@ -117,7 +117,11 @@ class TPostgresDatabase final : public TDatabase {
     return n && *n ? std::strtoll(n, nullptr, 10) : 0;
   }
 
-  void Begin() override { ExecScript("BEGIN"); }
+  void Begin() override { ExecScript("BEGIN READ WRITE"); }
+  void SetQueriesOnly(bool On) override {
+    ExecScript(On ? "SET default_transaction_read_only = on"
+                  : "SET default_transaction_read_only = off");
+  }
   void Commit() override { ExecScript("COMMIT"); }
   void Rollback() override {
     if (PQtransactionStatus(conn_) != PQTRANS_IDLE) ExecScript("ROLLBACK");

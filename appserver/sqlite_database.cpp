@@ -150,6 +150,10 @@ class TSqliteDatabase final : public TDatabase {
   }
   bool InTransaction() const override { return inTx_; }
   void LockKey(int32_t, int32_t) override {}
+  void SetQueriesOnly(bool On) override {
+    queriesOnly_ = On;
+    if (On) sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+  }
 
  private:
   [[noreturn]] void Fail(const std::string& msg, sqlite3_stmt* stmt = nullptr) {
@@ -183,6 +187,8 @@ class TSqliteDatabase final : public TDatabase {
       }
       cache_.emplace(b.Sql, stmt);
     }
+    if (queriesOnly_ && !inTx_ && !sqlite3_stmt_readonly(stmt))
+      throw EDatabaseError("Solo se admiten consultas: la sentencia modifica la base de datos");
     for (size_t i = 0; i < b.Values.size(); ++i) Bind(stmt, static_cast<int>(i + 1), b.Values[i]);
     return stmt;
   }
@@ -309,6 +315,7 @@ class TSqliteDatabase final : public TDatabase {
 
   sqlite3* db_ = nullptr;
   bool inTx_ = false;
+  bool queriesOnly_ = false;
   std::map<std::string, sqlite3_stmt*> cache_;
 };
 

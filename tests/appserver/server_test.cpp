@@ -261,6 +261,7 @@ TEST_P(ProviderTest, ServerHeldProvidersIgnoreTheClientText) {
 
 TEST_P(ProviderTest, BadRequestsRaiseClearErrors) {
   auto s = Connect();
+  const std::string attached = target_ + ".otra";
   struct Case {
     const char* provider;
     const char* sql;
@@ -275,14 +276,23 @@ TEST_P(ProviderTest, BadRequestsRaiseClearErrors) {
       {"DtsPTemporal", "SELECT * FROM NM_INCAP WHERE COD_EMPR = :P_COD_EMPR", {}, "P_COD_EMPR"},
       {"DtsPNmContr", "", {{"P_COD_EMPR", TFieldType::ftSmallint, 1}}, "P_COD_EMPL"},
       {"DtsPTemporal", "SELECT 1; DELETE FROM NM_INCAP", {}, "DtsPTemporal"},
+      // Providers read; writing goes through an apply or EjecutarSQL.
+      {"DtsPTemporal", "DELETE FROM NM_INCAP", {}, "DtsPTemporal"},
+      {"DtsPTemporal", "UPDATE NM_INCAP SET OBS_ERVA = :X", {{"X", TFieldType::ftString, "x"}},
+       "DtsPTemporal"},
+      {"DtsPNmIncap", "ATTACH DATABASE :F AS OTRA", {{"F", TFieldType::ftString, attached}},
+       "DtsPNmIncap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.provider) + ": " + c.sql);
     std::string msg = ErrorOf([&] { s->AS_GetRecords(c.provider, c.sql, c.params); });
     EXPECT_NE(msg.find(c.expected), std::string::npos) << msg;
   }
-  // Nothing was deleted by the second statement.
-  EXPECT_EQ(s->AS_GetRecords("DtsPTemporal", "SELECT * FROM NM_INCAP", {}).Rows.size(), 13u);
+  // Nothing was deleted or changed, no file was made.
+  TDataPacket all = s->AS_GetRecords("DtsPTemporal", "SELECT OBS_ERVA FROM NM_INCAP", {});
+  EXPECT_EQ(all.Rows.size(), 13u);
+  for (auto& row : all.Rows) EXPECT_NE(row[0], Variant("x"));
+  EXPECT_FALSE(std::ifstream(attached).good());
 }
 
 using MemberTest = ServerTest;
