@@ -74,7 +74,7 @@ struct CtxFree {
 using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
 std::string Base64Encode(const Bytes& in) {
-  std::string out(4 * ((in.size() + 2) / 3), '\0');
+  std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');  // EVP_EncodeBlock ends with a zero
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), in.data(), int(in.size()));
   out.resize(size_t(n));
   return out;

@@ -1,5 +1,7 @@
 #include "platform/host/forma_maestro.h"
 
+#include <cctype>
+
 #include "platform/data/client_dataset.h"
 #include "platform/data/connection.h"
 #include "platform/data/data_source.h"

@@ -1,5 +1,6 @@
 #include "platform/host/zs_db_qbe.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "platform/data/client_dataset.h"
@@ -156,7 +157,8 @@ std::string TZSDBQbe::Literal(const TField& field, const std::string& value) con
     case TFieldType::ftDateTime: {
       TDateTime d;
       if (!TryStrToDate(text, d)) throw bad();
-      return "'" + DateTimeToIso(DateOf(d)) + " 00:00:00'";
+      // The database keeps dates as "yyyy-mm-dd hh:nn:ss"; the client filter reads "yyyy-mm-dd".
+      return "'" + DateTimeToIso(DateOf(d)) + (Filtering ? "'" : " 00:00:00'");
     }
     default:
       return QuotedStr(UpperSQL ? AnsiUpperCase(value) : value);
@@ -198,6 +200,9 @@ std::string TZSDBQbe::OneCondition(const TQbeCondicion& c) const {
       return column + " LIKE " + QuotedStr(v);
     }
     case TQbeOperador::Entre:
+      // The client filter has no BETWEEN.
+      if (Filtering)
+        return column + " >= " + lit(c.Valor) + " AND " + column + " <= " + lit(c.Valor2);
       return column + " BETWEEN " + lit(c.Valor) + " AND " + lit(c.Valor2);
     case TQbeOperador::EsNulo:
       return column + " IS NULL";

@@ -312,6 +312,15 @@ TEST_P(ListTest, QueryByExampleDialogAndClientFilter) {
   qbe.Aplicar({{"NOM_EMPL", TQbeOperador::Igual, "Carlos", ""}});
   EXPECT_TRUE(SameText(list.Filter(), "(NOM_EMPL = 'Carlos')")) << list.Filter();
   EXPECT_EQ(list.RecordCount(), 1);
+  qbe.Aplicar({{"COD_EMPL", TQbeOperador::Entre, "1002", "1003"},
+               {"FEC_NACI", TQbeOperador::MayorIgual, "01/01/1900", ""}});
+  EXPECT_TRUE(SameText(list.Filter(),
+                       "(COD_EMPL >= 1002 AND COD_EMPL <= 1003) AND (FEC_NACI >= '1900-01-01')"))
+      << list.Filter();
+  EXPECT_EQ(list.RecordCount(), 2);
+  qbe.Aplicar({});
+  EXPECT_FALSE(list.Filtered());
+  EXPECT_EQ(list.RecordCount(), 4);
 }
 
 TEST(FormaMaestro, ExecRemoteFunction) {
