@@ -252,6 +252,27 @@ TEST_P(ApplyTest, NewIncapacitiesGetTheirSequenceFromTheServer) {
   EXPECT_EQ(res.Assigned[0][0].second, Variant(10));
 }
 
+TEST_P(ApplyTest, AttachmentsAreNumberedPerEmployeeAndProgram) {
+  auto s = Connect();
+  TDelta d;
+  d.TableName = "GN_ARCHI";
+  for (const char* f : {"COD_EMPR", "COD_EMPL", "COD_PROG", "RMT_ARCH", "NOM_ARCH"})
+    d.Fields.push_back({f, TFieldType::ftUnknown, true, true, false});
+  auto row = [](int company, double employee, const char* program) {
+    TDeltaRow r;
+    r.Kind = TUpdateKind::ukInsert;
+    r.NewValues = {company, employee, program, 0, "archivo"};
+    return r;
+  };
+  d.Rows = {row(1, 1001, "ZNMINCAP"), row(2, 1001, "ZNMINCAP"), row(1, 1002, "ZNMINCAP"),
+            row(1, 1001, "OTRO")};
+  TApplyResult res = s->AS_ApplyUpdates("DtsPGnArchi", d);
+  ASSERT_TRUE(res.Errors.empty()) << res.Errors[0].Message;
+  std::vector<int> numbers;
+  for (auto& a : res.Assigned) numbers.push_back(a.at(0).second.AsInteger());
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 1, 1}));
+}
+
 TEST_P(ApplyTest, ConcurrentWritersGetDistinctSequences) {
   constexpr int kWriters = 4, kEach = 5;
   std::vector<std::unique_ptr<IAppServer>> servers;

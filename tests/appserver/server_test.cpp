@@ -278,9 +278,13 @@ TEST_P(ProviderTest, BadRequestsRaiseClearErrors) {
       {"DtsPTemporal", "SELECT 1; DELETE FROM NM_INCAP", {}, "DtsPTemporal"},
       // Providers read; writing goes through an apply or EjecutarSQL.
       {"DtsPTemporal", "DELETE FROM NM_INCAP", {}, "DtsPTemporal"},
-      {"DtsPTemporal", "UPDATE NM_INCAP SET OBS_ERVA = :X", {{"X", TFieldType::ftString, "x"}},
+      {"DtsPTemporal",
+       "UPDATE NM_INCAP SET OBS_ERVA = :X",
+       {{"X", TFieldType::ftString, "x"}},
        "DtsPTemporal"},
-      {"DtsPNmIncap", "ATTACH DATABASE :F AS OTRA", {{"F", TFieldType::ftString, attached}},
+      {"DtsPNmIncap",
+       "ATTACH DATABASE :F AS OTRA",
+       {{"F", TFieldType::ftString, attached}},
        "DtsPNmIncap"},
   };
   for (const Case& c : cases) {
