@@ -21,7 +21,9 @@ class DemoLoginTest : public ::testing::Test {
     const char* tmp = std::getenv("ZN_TEST_TMP");
     std::filesystem::path dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "appserver";
     std::filesystem::create_directories(dir);
-    db_ = (dir / "demo_login.db").string();
+    // One file per test: ctest runs the tests of this binary in parallel.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    db_ = (dir / ("demo_login_" + name + ".db")).string();
     for (const char* s : {"", "-wal", "-shm", ".password"}) std::filesystem::remove(db_ + s);
   }
   void TearDown() override { unsetenv("ZN_DEMO_PASSWORD"); }
