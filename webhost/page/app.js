@@ -96,6 +96,7 @@
     version = s.v;
     meta = s.meta || meta;
     render(changed, s.full);
+    if (window.znPage.onState) window.znPage.onState();
   }
 
   function setStatus(text, error) {
@@ -671,7 +672,7 @@
   function paintGrid(v) {
     const n = v.node;
     const rc = n.rc || 0;
-    const viewH = v.view.clientHeight || 260;
+    const viewH = Math.min(v.view.clientHeight || 260, 4000);
     const first = Math.max(0, Math.floor(v.view.scrollTop / ROW_H) - 5);
     const last = Math.min(rc, first + Math.ceil(viewH / ROW_H) + 10);
     const key = first + ':' + last;
@@ -904,8 +905,10 @@
       if (!m.contains(e.target)) m.classList.remove('zn-open');
   });
 
-  // For tests and benchmarks: the host's view of the page.
-  window.znPage = { nodes, views, get meta() { return meta; }, get seq() { return seq; }, get acked() { return acked(); } };
+  // For tests and benchmarks: the host's view of the page, the event sender and a hook called
+  // after each state applied.
+  window.znPage = { nodes, views, send, onState: null, get meta() { return meta; },
+                    get seq() { return seq; }, get acked() { return acked(); } };
   sendSize();
   poll();
 })();
