@@ -9,6 +9,7 @@
 //
 //   Owned<T> p = Make<T>(args...);   // runs T's constructor, then the virtual AfterConstruction
 //   p.reset();                       // runs the virtual BeforeDestruction, then deletes
+//   Owned<Base> b = Make<Derived>(); // converts like std::unique_ptr (same deleter)
 //
 // C++ constructors of these classes only store their arguments; the set-up lives in
 // AfterConstruction (each override calls its base's at the point where the base's set-up must
