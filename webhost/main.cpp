@@ -167,7 +167,16 @@ int main(int argc, char** argv) {
   Application().SetHost(&ui);
   Application().Title = "Incapacidades";
   TModuleLibrary library;
-  TPageEvents events(renderer, ui, [&](int w, int h) { library.Resize(w, h); });
+  // The page's size: a new width resizes the form, a new height alone changes its height.
+  int lastWidth = 0;
+  TPageEvents events(renderer, ui, [&](int w, int h) {
+    if (w == lastWidth) {
+      library.ResizeHeight(h);
+    } else {
+      lastWidth = w;
+      library.Resize(w, h);
+    }
+  });
 
   std::atomic<int> uploads{0};
   TServerHooks hooks;

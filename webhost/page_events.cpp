@@ -91,6 +91,8 @@ void TPageEvents::Apply(const json& e) {
 
   if (type == "click") {
     UserClick(c);
+  } else if (type == "dblclick") {
+    if (FocusForInput(c)) c->DblClick();
   } else if (type == "focus") {
     if (auto* w = dynamic_cast<TWinControl*>(c)) UserFocus(w);
   } else if (type == "edit") {

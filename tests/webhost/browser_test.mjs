@@ -139,6 +139,19 @@ try {
   await page.locator('[data-nav="cancel"]').click();
   await page.waitForFunction(() => window.znPage.acked >= window.znPage.seq);
 
+  step('resize the browser window');
+  const formSize = () => page.evaluate(() => {
+    const n = window.znPage.nodes.get(window.znPage.meta.roots[0]);
+    return n.w + 'x' + n.h;
+  });
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await page.waitForFunction(() => {
+    const n = window.znPage.nodes.get(window.znPage.meta.roots[0]);
+    return n.w === 1200 && n.h === 800;
+  }, null, { timeout: 10000 }).catch(async () => { throw new Error('the form follows the window: ' + await formSize()); });
+  await page.setViewportSize({ width: 1200, height: 700 });
+  await page.waitForFunction(() => window.znPage.nodes.get(window.znPage.meta.roots[0]).h === 700, null, { timeout: 10000 });
+
   check(errors.length === 0, 'no script errors in the page: ' + errors.join('; '));
   step('stop the host');
   await browser.close();

@@ -599,8 +599,11 @@
     });
     v.tbody.addEventListener('dblclick', (e) => {
       const td = e.target.closest('td[data-col]');
-      if (!td) return;
-      startCellEdit(v, Number(td.parentNode.dataset.row), Number(td.dataset.col), td);
+      if (!td || e.target.closest('input,select,button')) return;
+      const row = Number(td.parentNode.dataset.row), col = Number(td.dataset.col);
+      const c = (v.node.cols || [])[col];
+      if (c && !c.ro && !v.node.ro) startCellEdit(v, row, col, td);
+      else send({ type: 'dblclick', id: v.id });
     });
   }
 
@@ -637,7 +640,20 @@
       v.cache.clear();
       v.painted = null;
     }
-    v.info.textContent = (n.rc || 0) + ' registros' + (n.rn >= 0 ? ' · registro ' + (n.rn + 1) : '');
+    v.info.textContent = (n.rc || 0) + ' registros' + (n.rn >= 0 ? ' · registro ' + (n.rn + 1) : '') +
+                         (n.ds === 'insert' ? ' · nuevo registro' : n.ds === 'edit' ? ' · editando' : '');
+    // A record being inserted is not among the rows yet: it shows under the titles.
+    if (v.newRow) { v.newRow.remove(); v.newRow = null; }
+    if (n.ds === 'insert' && n.cur) {
+      const tr = el('tr', 'zn-current zn-new');
+      for (const c of cols) {
+        const th = el('th');
+        th.textContent = n.cur[c.i] ?? '';
+        tr.appendChild(th);
+      }
+      v.newRow = tr;
+      v.thead.appendChild(tr);
+    }
     if (n.rn !== v.rn) {
       v.rn = n.rn;
       v.painted = null;
@@ -682,6 +698,7 @@
     let missing = false;
     for (let r = first; r < last; ++r) {
       const chunk = Math.floor(r / CHUNK);
+      if (r === n.rn && n.cur) { rows.push(n.cur); continue; }  // the record being edited
       const data = v.cache.get(chunk);
       if (!data) { missing = true; fetchChunk(v, chunk); rows.push(null); continue; }
       rows.push(data[r - chunk * CHUNK] || null);
