@@ -182,6 +182,20 @@ void CheckParts(const std::string& fixed, const std::string& edit) {
   }
   const std::string expected = before + part->AsString() + after;
   if (stm->AsString() != expected) Fail("editing a part broke the chain", expected, stm->AsString());
+  // Rewriting the whole list.
+  TSQLTokenList* window = stm->list->TokenList();
+  if (window->IsEmpty()) return;
+  const std::string listBefore = Text(chain->Head(), window->Head()->dllnNext);
+  const std::string listAfter = Text(window->Tail()->dllnPrev, chain->Tail());
+  try {
+    stm->list->SetAsString(edit);
+  } catch (const zn::Exception&) {
+    return;
+  }
+  const std::string listExpected = listBefore + stm->list->AsString() + listAfter;
+  if (stm->AsString() != listExpected) {
+    Fail("editing the list broke the chain", listExpected, stm->AsString());
+  }
 }
 
 }  // namespace

@@ -284,6 +284,18 @@ TEST_F(StatementFixture, EditingAPartReparsesItInPlace) {
   EXPECT_EQ(stm->AsString(), "list a, , c");
   b->SetAsString("x.y");
   EXPECT_EQ(stm->AsString(), "list a, x.y, c");
+  // Edit, write back, parse again: the same statement.
+  {
+    const std::string edited = stm->AsString();
+    TAdvancedSQLParser again;
+    again.SetText(edited);
+    while (again.TokenType() != stEnd) again.NextToken();
+    auto* reparsed = dynamic_cast<TListStatement*>(again.CurrentStatement());
+    ASSERT_NE(reparsed, nullptr);
+    EXPECT_EQ(reparsed->AsString(), edited);
+    EXPECT_EQ(reparsed->list->Count(), 3);
+    EXPECT_EQ(Item(reparsed->list.get(), 1)->AsString(), "x.y");
+  }
   // Editing the whole list: a blank goes after the new text.
   stm->list->SetAsString("p, q");
   EXPECT_EQ(stm->list->Count(), 2);
