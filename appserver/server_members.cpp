@@ -54,8 +54,8 @@ int EjecutarSQL(TServerContext& ctx, const Variant& statement, Variant& result,
     if (NamesCredentialsTable(sql))
       throw EDatabaseError("La sentencia hace referencia a una tabla reservada del servidor");
     std::vector<TParamValue> params;
-    for (size_t i = 1; i < statement.ArrayLength(); ++i)
-      params.push_back({"", TFieldType::ftUnknown, statement[i]});
+    params.resize(statement.ArrayLength() - 1);  // unnamed: bound in placeholder order
+    for (size_t i = 1; i < statement.ArrayLength(); ++i) params[i - 1].Value = statement[i];
     size_t expected = ParameterNames(sql).size();
     if (params.size() != expected)
       throw EDatabaseError("La sentencia tiene " + std::to_string(expected) +
@@ -64,7 +64,7 @@ int EjecutarSQL(TServerContext& ctx, const Variant& statement, Variant& result,
     TTransaction tx(db);
     TDbResult r = db.Query(sql, params);
     std::vector<Variant> rows;
-    if (r.Fields.empty()) rows.push_back(Variant(r.RowsAffected));
+    if (r.Fields.empty()) rows.emplace_back(r.RowsAffected);
     for (auto& row : r.Rows) rows.push_back(Variant::Array(std::move(row)));
     tx.Commit();
     result = Variant::Array(std::move(rows));
