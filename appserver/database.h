@@ -5,6 +5,7 @@
 //
 // Statements use ":NAME" placeholders (see param_binder.h); every value travels as a bound
 // parameter. Every failure raises EDatabaseError whose message carries the server's own text.
+// One object is one connection and serves one thread at a time.
 #pragma once
 
 #include <cstdint>

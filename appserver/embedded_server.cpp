@@ -8,7 +8,6 @@
 
 #include "appserver/credentials.h"
 #include "appserver/database.h"
-#include "appserver/param_binder.h"
 #include "appserver/providers.h"
 #include "appserver/schema.h"
 #include "appserver/server_extensions.h"

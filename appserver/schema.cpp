@@ -1,7 +1,6 @@
 #include "appserver/schema.h"
 
-#include <cctype>
-#include <mutex>
+#include <cstdlib>
 
 #include "rtl/sys_utils.h"
 
