@@ -386,19 +386,27 @@ bool TAdvancedSQLParser::IsTokenOperator(const TSQLTokenObj* token) const {
 }
 
 void TAdvancedSQLParser::DoTokenParsed() {
+  ++dispatchDepth_;
   try {
     CurrentStatement()->DoTokenParsed();
   } catch (...) {
-    retired_.clear();
+    if (--dispatchDepth_ == 0) retired_.clear();
     throw;
   }
-  retired_.clear();  // a statement that replaced itself has returned from its call
+  // A statement that replaced itself (or was dropped by a Reset from an event handler) has
+  // returned from its call once the outermost dispatch is over.
+  if (--dispatchDepth_ == 0) retired_.clear();
   TBasicSQLParser::DoTokenParsed();
 }
 
 void TAdvancedSQLParser::Reset() {
-  FCurrentStatement.reset();
-  retired_.clear();
+  if (dispatchDepth_ > 0) {
+    // Called from inside a statement's own call (an OnStatementComplete handler): retire it.
+    if (FCurrentStatement) retired_.push_back(std::move(FCurrentStatement));
+  } else {
+    FCurrentStatement.reset();
+    retired_.clear();
+  }
   TBasicSQLParser::Reset();
 }
 

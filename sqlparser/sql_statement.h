@@ -215,7 +215,8 @@ class TAdvancedSQLParser : public TBasicSQLParser {
   std::function<void(TAdvancedSQLParser&)> OnStatementComplete;
 
   // Drops the current statement, then restarts the tokenizer (which reads the first token, so
-  // the first statement is made at once).
+  // the first statement is made at once). Called while a token is being dispatched (from an
+  // event handler), the dropped statement is freed when that dispatch has returned.
   void Reset() override;
   // Fires OnStatementComplete.
   virtual void DoStatementComplete();
@@ -245,6 +246,7 @@ class TAdvancedSQLParser : public TBasicSQLParser {
  private:
   Owned<TCustomSQLStatement> FCurrentStatement;
   std::vector<Owned<TCustomSQLStatement>> retired_;
+  int dispatchDepth_ = 0;
   TStringList FOperatorSymbolList;
 };
 

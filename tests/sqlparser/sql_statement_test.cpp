@@ -362,6 +362,15 @@ TEST_F(StatementFixture, StatementCompleteEventAndOperators) {
   p.SetText("list a");
   while (p.TokenType() != stEnd) p.NextToken();
   EXPECT_EQ(completions, 1);
+  // A handler that starts another text drops the statement whose call it runs in; it is freed
+  // only once that call has returned.
+  p.OnStatementComplete = [&](TAdvancedSQLParser& q) {
+    if (++completions == 2) q.SetText("list b, c");
+  };
+  p.SetTextRaw("list a");
+  while (p.TokenType() != stEnd) p.NextToken();
+  EXPECT_EQ(completions, 3);
+  EXPECT_EQ(p.CurrentStatement()->AsString(), "list b, c");
   TSQLTokenObj op;
   op.SetTokenInfo("and", stSymbol, false, 0, 0);
   EXPECT_TRUE(p.IsTokenOperator(&op));
