@@ -143,10 +143,11 @@ void TWebRenderer::ControlDestroying(TControl* control) {
     controls_.erase(it->second);
     ids_.erase(it);
   }
-  if (auto* f = dynamic_cast<TForm*>(control)) {
-    auto r = std::find(roots_.begin(), roots_.end(), f);
-    if (r != roots_.end()) roots_.erase(r);
-  }
+  // The control is being destroyed (its dynamic type is no longer the form's): compare
+  // addresses only.
+  auto r = std::find_if(roots_.begin(), roots_.end(),
+                        [&](TForm* f) { return static_cast<TControl*>(f) == control; });
+  if (r != roots_.end()) roots_.erase(r);
   MarkDirty();
 }
 

@@ -194,6 +194,21 @@ TEST_F(RendererTest, FreedAndDetachedControlsLeaveThePage) {
   EXPECT_GT(r.IdOf(e), comboId);
 }
 
+TEST_F(RendererTest, AFreedRootLeavesThePage) {
+  TWebRenderer r(store);
+  {
+    TSampleForm s;
+    r.AddRoot(s.form.get());
+    r.Publish();
+    EXPECT_EQ(r.Roots().size(), 1u);
+  }  // the module frees its form before the host goes
+  EXPECT_TRUE(r.Roots().empty());
+  r.Publish();
+  json c = json::parse(store.Changes(0, {}));
+  EXPECT_TRUE(c["nodes"].empty());
+  EXPECT_TRUE(c["meta"]["roots"].empty());
+}
+
 TEST_F(RendererTest, ChangesScheduleOnePublication) {
   TSampleForm s;
   TWebRenderer r(store);
