@@ -110,6 +110,9 @@ void TDtmNmIncap::DataModuleCreate(TComponent* /*Sender*/) {
   // The day count's change handler, as the field table binds it.
   Bind(IncapField("num_dias").OnChange, this, FindIncapFieldDef("num_dias")->OnChange);
   gStSqlOrig = Trim(QryNmIncap->CommandText());
+  // The record's life cycle and the employee, contract and entity rules.
+  BindLifeCycleHandlers();
+  BindEmployeeRules();
 }
 
 // ---- Main form and connection ------------------------------------------------------------------

@@ -88,6 +88,83 @@ class TDtmNmIncap : public TComponent {
   // not exist. Leaves QryTemporal open on that query. Data access errors propagate.
   int16_t ConsultaPaisEmpresa(int16_t pSmCodEmpr);
 
+  // ---- Record life cycle and server mirror (life_cycle.cpp) ----------------------------------
+  // Handlers of QryNmIncap (QryIncRecla fires the same ones; they always work on QryNmIncap).
+  // The server properties CambioDatos, Modificar and AuEps180 follow gBoCambiosDatos,
+  // gBoModificar and AuEps180Autorizado at a new record, before an edit, after a post, after a
+  // cancel and on a reconcile error, and only there. Without a linked main form the screen parts
+  // are skipped and the user code is the session's gStCodiUsua.
+  //
+  // New record: clears the reconcile, notice and authorisation marks; defaults (state "A", the
+  // current company, payment "S" or, in country 2, "N" with base and value 0, observations
+  // "REG. INCAP ", today's date as start, the "N" indicators, the country-6 defaults) and the
+  // audit columns (user, the server's time, "A", sequence 0); both marks and all three server
+  // properties false; unlocks base, value and their buttons on the form. AutoCalcFields is off
+  // while the defaults are written and on afterwards, also when a write fails.
+  void QryNmIncapNewRecord(TDataSet& DataSet);
+  // The movement-permission check of the current row ("COD_EMPL"; its error stops the edit),
+  // both marks and their properties false, FState := dsEdit.
+  void QryNmIncapBeforeEdit(TDataSet& DataSet);
+  // Closes QryVerificar; CambioDatos and Modificar take the marks' values.
+  void QryNmIncapAfterPost(TDataSet& DataSet);
+  // After cancel and before refresh: the marks and the three properties false, QryVerificar
+  // closed, the payment check box and column unlocked, and every unapplied change of
+  // QryNmIncap's change log discarded.
+  void QryNmIncapAfterCancel(TDataSet& DataSet);
+  // Sends the request flags (EnviarBanderas); a non-empty answer is shown once as a warning
+  // ("Se Presento el siguiente error " CR LF answer, caption "Incapacidades. ").
+  void QryNmIncapAfterApplyUpdates(TClientDataSet& DataSet);
+  // A post error about the ATEP date (its upper-case text in the message) is shown and empties
+  // fec_desd, fec_hast and fec_inic; the post still fails with it. Any other error is raised
+  // again with the same message.
+  void QryNmIncapPostError(TDataSet& DataSet, EDatabaseError& E, TDataAction& Action);
+  // A failed insert or modification stays in the log (skip) and the record goes back to edit
+  // for the user to correct and save again: gBoReconsileEror set, the module permission "S"
+  // while the edit starts and its value restored afterwards (also when the edit raises),
+  // FState dsInsert for an insert and dsEdit for a modification (so that the retry of a
+  // modification keeps the checks of an edit), gBoCambiosDatos back to its value at the save
+  // attempt (and CambioDatos with it), the screen checks run. A failed deletion is undone (the
+  // row is back, nothing goes to edit). Then Exception with the server's message is raised.
+  void QryNmIncapReconcileError(TClientDataSet& DataSet, EReconcileError& E,
+                                TUpdateKind UpdateKind, TReconcileAction& Action);
+  // Shows the server's message and raises Exception with it; the action stays as it is.
+  void QryEmpleadoReconcileError(TClientDataSet& DataSet, EReconcileError& E,
+                                 TUpdateKind UpdateKind, TReconcileAction& Action);
+  // Audit columns of a recovery-claim header being inserted ("A") or edited ("M").
+  void QryNmRecinBeforePost(TDataSet& DataSet);
+  // Reopens the mail recipients (QryGnCorno).
+  void QryGnInfnoAfterOpen(TDataSet& DataSet);
+  // The application server's date and time (member BuscarFechaServidor). Server errors
+  // propagate.
+  TDateTime BuscarFechaServidor();
+  // Sends the five request flags, in their order, through QryNmIncap's data request and
+  // answers the server's text ("" is success). The save rules and the after-apply handler call
+  // it; it changes none of the flags.
+  std::string EnviarBanderas();
+
+  // ---- Employee, contract and paying entity (employee_rules.cpp) ------------------------------
+  // Validation of cod_empl: the movement-permission check, the employee's contracts
+  // (QryEmpleado; "La Identificación [<code>] ... No Existe." when none), the several-contracts
+  // question when Z0000070 is "S" and no contract is keyed (No empties cod_empl and cancels
+  // silently), the contract (the first active one, or the first of QryEmpleado; a keyed one
+  // must be one of the employee's, else "El Contrato [<nro>] no pertenece al Empleado
+  // [<code>]"), its prototype group (required), the social-security row (payment indicator),
+  // the default entity, the group's specific parameters (required) and des_di31.
+  void QryNmIncapcod_emplValidate(TField& Sender);
+  // Validation of nro_cont: with an employee, reopens QryEmpleado; a cleared contract sets
+  // des_di31 from the contract's group and takes the first contract ("Empleado No Tiene
+  // Contratos Activos en La Empresa!!!" when there is none).
+  void QryNmIncapnro_contValidate(TField& Sender);
+  // Validation of tip_inca: the default entity, and the parental-leave controls of the form.
+  void QryNmIncaptip_incaValidate(TField& Sender);
+  // Validation of cod_enti: a code must be in the company's list of its kind (EPS for the
+  // health types, ARP for the others); a code that is not is refused and cod_enti emptied.
+  void QryNmIncapcod_entiValidate(TField& Sender);
+  // The default paying entity: the contract's EPS or ARP affiliation, by type and country.
+  void VerificarEntidades();
+  // Whether the prototype group discards day 31 (NM_PASSO.DES_DI31 = "S" for the company).
+  bool DesDia31(int16_t pSmCodGpro);
+
   // ---- Shared state ----------------------------------------------------------------------------
   // Written and read by the rules and the main form; all start zero, false or empty.
   TDataSetState FState = dsInactive;  // the record's editing state as the rules see it
@@ -273,6 +350,12 @@ class TDtmNmIncap : public TComponent {
   void CreateIncapFields();
   void CreateIncRecla();
   Variant ReadDigiFlag(const std::string& pStCodVari);
+  // Binds the life-cycle handlers and the employee rules (called by DataModuleCreate).
+  void BindLifeCycleHandlers();
+  void BindEmployeeRules();
+  void ValidarEntidadPais();
+  void AsignarEntidadEPS();
+  void AsignarEntidadARP();
 
   std::vector<std::unique_ptr<TClientDataSet>> owned_datasets_;
   std::vector<TClientDataSet*> datasets_;

@@ -46,6 +46,11 @@ void TfrmNmIncap::FillLink() {
   link_.AuEps180Autorizado = &AuEps180Autorizado;
   link_.ReadPerMod = [this] { return SetPerMod(); };
   link_.WritePerMod = [this](const std::string& value) { GetPerMod(value); };
+  // Refuses every movement until the first company change has built the checker.
+  link_.ValidarPermisoMovi = [this](TDataSet& dataSet, const std::string& fieldName,
+                                    bool allRows) {
+    ValidarPermisoMovi(gUValUsuario, dataSet, fieldName, allRows);
+  };
 }
 
 TDtmNmIncap& TfrmNmIncap::Dtm() const {
@@ -154,6 +159,8 @@ void TfrmNmIncap::cmbEmpresaChange(TComponent* Sender) {
   dtm.QryNmIncap->SetCommandText(dtm.gStSqlOrig);
   TfrmFormaMaestro::cmbEmpresaChange(Sender);
   gStCodEmpr = IntToStr(Application().Tag());
+  // The movement-permission checker of the new company (built before the old one goes).
+  RenovarValUsuario(gUValUsuario, DCOMCnction, int16_t(Application().Tag()), gStCodiUsua);
 }
 
 TColumn& TfrmNmIncap::Col(const std::string& NomField) {
