@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-asan run bench clean
+.PHONY: all deps configure build test test-asan fuzz run bench clean
 
 all: build
 
@@ -28,6 +28,11 @@ test-asan: deps
 	@. scripts/test-env.sh && cd $(ASAN_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  ctest --output-on-failure --timeout 900
+
+# A bounded fuzzing run of the SQL tokenizer, normaliser and parser (FUZZ_SECONDS each target).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@fuzz/sqlparser/run.sh $(FUZZ_SECONDS)
 
 run: build
 	@scripts/run.sh $(BUILD)
