@@ -159,6 +159,18 @@ try {
   const code = await host.stop();
   check(code === 0, 'the host ends cleanly on SIGTERM (exit ' + code + ')');
   check(/terminado/.test(host.output()), 'the host unloaded the module');
+
+  step('a module that cannot be loaded is reported in the page');
+  host = await startHost(hostPath, ['--db', path.join(work, 'demo.db'), '--port', '0', '--library',
+                                    path.join(work, 'missing', 'libznmincap.so')], work);
+  let meta = {};
+  for (let i = 0; i < 50 && meta.status !== 'error'; ++i) {
+    const r = await fetch(host.base + '/api/state?since=0&wait=200', { headers: { 'X-ZN-Token': host.token } });
+    meta = (await r.json()).meta;
+  }
+  check(meta.status === 'error' && /libznmincap/.test(meta.error), 'the page hears why: ' + JSON.stringify(meta));
+  check((await host.stop()) === 0, 'the host still ends cleanly');
+  host = null;
   console.log('PASS');
 } catch (e) {
   failed = true;
