@@ -15,11 +15,16 @@ bool g_reading = false;
 
 const char* StateName(TDataSetState s) {
   switch (s) {
-    case dsInactive: return "inactive";
-    case dsBrowse: return "browse";
-    case dsEdit: return "edit";
-    case dsInsert: return "insert";
-    default: return "other";
+    case dsInactive:
+      return "inactive";
+    case dsBrowse:
+      return "browse";
+    case dsEdit:
+      return "edit";
+    case dsInsert:
+      return "insert";
+    default:
+      return "other";
   }
 }
 
@@ -38,8 +43,11 @@ class TGridAdapter : public IGridAdapter {
     json cols = json::array();
     for (int i = 0; i < g.Columns().Count(); ++i) {
       TColumn* c = g.Columns()[i];
-      json col = {{"f", c->FieldName()}, {"t", c->Title().Caption()}, {"w", c->Width()},
-                  {"ro", c->ReadOnly()}, {"vis", c->Visible()}};
+      json col = {{"f", c->FieldName()},
+                  {"t", c->Title().Caption()},
+                  {"w", c->Width()},
+                  {"ro", c->ReadOnly()},
+                  {"vis", c->Visible()}};
       std::string colour = ColorToHtml(c->Color());
       if (!colour.empty()) col["col"] = colour;
       if (c->PickList().Count() > 0) {
@@ -174,8 +182,8 @@ class TNavigatorAdapter : public INavigatorAdapter {
   void Describe(json& n) override {
     json btns = json::array();
     for (const TButtonName& b : kButtons) {
-      bool visible = std::find(nav->VisibleButtons.begin(), nav->VisibleButtons.end(),
-                               b.Button) != nav->VisibleButtons.end();
+      bool visible = std::find(nav->VisibleButtons.begin(), nav->VisibleButtons.end(), b.Button) !=
+                     nav->VisibleButtons.end();
       if (!visible) continue;
       btns.push_back({{"b", b.Name}, {"e", nav->ButtonEnabled(b.Button)}});
     }
@@ -211,6 +219,8 @@ INavigatorAdapter* NavigatorAdapterFor(TControl* control) {
   return &adapter;
 }
 
-bool ReadingGridRows() { return g_reading; }
+bool ReadingGridRows() {
+  return g_reading;
+}
 
 }  // namespace zn::webhost

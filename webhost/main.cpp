@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
     return ok && *ok;
   };
   hooks.DownloadPath = [&](const std::string& name) {
-    auto path = OnLogicThread([&ui, name] { return ui.DownloadPath(name); },
-                              std::chrono::seconds(30));
+    auto path =
+        OnLogicThread([&ui, name] { return ui.DownloadPath(name); }, std::chrono::seconds(30));
     return path ? *path : std::string();
   };
 

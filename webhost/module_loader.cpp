@@ -47,7 +47,9 @@ std::u16string Utf8ToUtf16(const std::string& s) {
   return out;
 }
 
-TModuleLibrary::~TModuleLibrary() { Close(); }
+TModuleLibrary::~TModuleLibrary() {
+  Close();
+}
 
 void* TModuleLibrary::Symbol(const char* name) {
   void* p = dlsym(handle_, name);
@@ -84,7 +86,7 @@ uint64_t TModuleLibrary::LoadModule(const TSession& s) {
   loaded_ = true;  // a failed load leaves instances for the unload to free
   auto load = reinterpret_cast<decltype(&ZOpLoadDllW)>(load_);
   uint64_t handle = load(0, protocol.c_str(), alias.c_str(), server.c_str(), user.c_str(),
-                          password.c_str(), company.c_str(), params.c_str(), version.c_str());
+                         password.c_str(), company.c_str(), params.c_str(), version.c_str());
   // The copy of the password does not outlive the call.
   for (char16_t& ch : password) const_cast<volatile char16_t&>(ch) = 0;
   return handle;
@@ -101,8 +103,7 @@ void TModuleLibrary::Resize(int width, int height) {
 }
 
 void TModuleLibrary::ResizeHeight(int height) {
-  if (resize_height_ && loaded_)
-    reinterpret_cast<decltype(&CambiarAltura)>(resize_height_)(height);
+  if (resize_height_ && loaded_) reinterpret_cast<decltype(&CambiarAltura)>(resize_height_)(height);
 }
 
 void TModuleLibrary::Close() {

@@ -18,8 +18,8 @@ struct TSession {
   std::string User;
   std::string Password;
   std::string Company;
-  std::string Params;    // the extra parameter line
-  std::string Version;   // "version;date"
+  std::string Params;   // the extra parameter line
+  std::string Version;  // "version;date"
 };
 
 class TModuleLibrary {

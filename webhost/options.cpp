@@ -14,7 +14,7 @@ namespace zn::webhost {
 namespace {
 
 bool TakesValue(const std::string& name) {
-  static const char* const kNames[] = {"--db",   "--pg",     "--user",   "--password",
+  static const char* const kNames[] = {"--db",      "--pg",   "--user",   "--password",
                                        "--company", "--port", "--params", "--library"};
   for (const char* n : kNames)
     if (name == n) return true;
@@ -52,14 +52,22 @@ THostOptions ParseOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw Exception("Falta el valor de " + name);
       value = args[++i];
     }
-    if (name == "--db") o.Db = *value;
-    else if (name == "--pg") o.Pg = *value;
-    else if (name == "--user") o.User = *value;
-    else if (name == "--password") o.Password = *value;
-    else if (name == "--company") o.Company = *value;
-    else if (name == "--port") o.Port = ParsePort(*value);
-    else if (name == "--params") o.Params = *value;
-    else if (name == "--library") o.Library = *value;
+    if (name == "--db")
+      o.Db = *value;
+    else if (name == "--pg")
+      o.Pg = *value;
+    else if (name == "--user")
+      o.User = *value;
+    else if (name == "--password")
+      o.Password = *value;
+    else if (name == "--company")
+      o.Company = *value;
+    else if (name == "--port")
+      o.Port = ParsePort(*value);
+    else if (name == "--params")
+      o.Params = *value;
+    else if (name == "--library")
+      o.Library = *value;
   }
   if (!o.Db.empty() && !o.Pg.empty()) throw Exception("Use --db o --pg, no ambos");
   return o;

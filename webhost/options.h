@@ -16,14 +16,14 @@
 namespace zn::webhost {
 
 struct THostOptions {
-  std::string Db;        // SQLite file ("" when --pg is used)
-  std::string Pg;        // libpq connection string
-  std::string User;      // login user ("" until resolved)
+  std::string Db;    // SQLite file ("" when --pg is used)
+  std::string Pg;    // libpq connection string
+  std::string User;  // login user ("" until resolved)
   std::optional<std::string> Password;
-  std::string Company;   // company code as text, "" for the first company
+  std::string Company;  // company code as text, "" for the first company
   int Port = 8080;
-  std::string Params;    // the extra parameter line
-  std::string Library;   // path of libznmincap.so ("" = next to the program, then the loader path)
+  std::string Params;   // the extra parameter line
+  std::string Library;  // path of libznmincap.so ("" = next to the program, then the loader path)
   bool Help = false;
 };
 

@@ -27,7 +27,9 @@ std::string TextOf(const json& e, const char* key) {
   return it->get<std::string>();
 }
 
-bool Reachable(TControl* c) { return c && c->Showing() && c->EnabledInChain(); }
+bool Reachable(TControl* c) {
+  return c && c->Showing() && c->EnabledInChain();
+}
 
 // Focus first, as a click of the person would, for controls that take it on a click.
 bool FocusForInput(TControl* c) {
@@ -134,8 +136,10 @@ void TPageEvents::Apply(const json& e) {
   } else if (type == "select") {
     int index = IntOf(e, "index", -1);
     if (!FocusForInput(c)) return;
-    if (auto* rg = dynamic_cast<TRadioGroup*>(c)) rg->UserSelect(index);
-    else if (auto* co = dynamic_cast<TComboBox*>(c)) co->UserSelect(index);
+    if (auto* rg = dynamic_cast<TRadioGroup*>(c))
+      rg->UserSelect(index);
+    else if (auto* co = dynamic_cast<TComboBox*>(c))
+      co->UserSelect(index);
   } else if (type == "tab") {
     auto* pc = dynamic_cast<TPageControl*>(c);
     auto* sheet = dynamic_cast<TTabSheet*>(renderer_.Resolve(IntOf(e, "page")));
@@ -146,9 +150,12 @@ void TPageEvents::Apply(const json& e) {
     IGridAdapter* g = GridAdapterFor(c);
     if (!g) return;
     int row = IntOf(e, "row", -1), col = IntOf(e, "col", -1);
-    if (type == "gridrow") g->SelectRow(row);
-    else if (type == "gridcell") g->EditCell(row, col, TextOf(e, "text"));
-    else g->EditButton(row, col);
+    if (type == "gridrow")
+      g->SelectRow(row);
+    else if (type == "gridcell")
+      g->EditCell(row, col, TextOf(e, "text"));
+    else
+      g->EditButton(row, col);
   }
 }
 

@@ -17,12 +17,18 @@ namespace {
 
 const char* AlignName(TAlign a) {
   switch (a) {
-    case TAlign::alTop: return "top";
-    case TAlign::alBottom: return "bottom";
-    case TAlign::alLeft: return "left";
-    case TAlign::alRight: return "right";
-    case TAlign::alClient: return "client";
-    default: return "";
+    case TAlign::alTop:
+      return "top";
+    case TAlign::alBottom:
+      return "bottom";
+    case TAlign::alLeft:
+      return "left";
+    case TAlign::alRight:
+      return "right";
+    case TAlign::alClient:
+      return "client";
+    default:
+      return "";
   }
 }
 
@@ -98,7 +104,9 @@ void TWebRenderer::Acknowledge(const std::string& page, uint64_t seq) {
   }
 }
 
-void TWebRenderer::SetBusy(bool busy) { busy_ = busy; }
+void TWebRenderer::SetBusy(bool busy) {
+  busy_ = busy;
+}
 
 void TWebRenderer::AddDownload(const std::string& name) {
   if (std::find(downloads_.begin(), downloads_.end(), name) == downloads_.end())
@@ -133,9 +141,13 @@ void TWebRenderer::PropertyChanged(TControl* control, const char* property) {
   MarkDirty();
 }
 
-void TWebRenderer::ColumnChanged(TDBGrid*, TColumn*, const char*) { MarkDirty(); }
+void TWebRenderer::ColumnChanged(TDBGrid*, TColumn*, const char*) {
+  MarkDirty();
+}
 
-void TWebRenderer::MenuItemChanged(TMenuItem*, const char*) { MarkDirty(); }
+void TWebRenderer::MenuItemChanged(TMenuItem*, const char*) {
+  MarkDirty();
+}
 
 void TWebRenderer::ControlDestroying(TControl* control) {
   auto it = ids_.find(control);
@@ -191,7 +203,10 @@ json TWebRenderer::MenuOf(TMenuItem* item) {
     } else {
       id = it->second;
     }
-    json m = {{"id", id}, {"t", sub->Caption()}, {"v", sub->Visible()}, {"e", sub->Enabled()},
+    json m = {{"id", id},
+              {"t", sub->Caption()},
+              {"v", sub->Visible()},
+              {"e", sub->Enabled()},
               {"ck", sub->Checked()}};
     if (sub->Count() > 0) m["sub"] = MenuOf(sub);
     a.push_back(std::move(m));
@@ -199,7 +214,9 @@ json TWebRenderer::MenuOf(TMenuItem* item) {
   return a;
 }
 
-json TWebRenderer::NodeOf(TControl* control) { return BuildNode(control, IdOf(control)); }
+json TWebRenderer::NodeOf(TControl* control) {
+  return BuildNode(control, IdOf(control));
+}
 
 json TWebRenderer::BuildNode(TControl* c, int id) {
   json n;
@@ -273,8 +290,10 @@ json TWebRenderer::BuildNode(TControl* c, int id) {
   } else if (auto* sb = dynamic_cast<TSpeedButton*>(c)) {
     kind = "speed";
     if (sb->Down) n["down"] = true;
-    if (ClassNameHas(c, "TZsFecha")) n["glyph"] = "date";
-    else if (ClassNameHas(c, "TZPField")) n["glyph"] = "pick";
+    if (ClassNameHas(c, "TZsFecha"))
+      n["glyph"] = "date";
+    else if (ClassNameHas(c, "TZPField"))
+      n["glyph"] = "pick";
   } else if (dynamic_cast<TLabel*>(c)) {
     kind = "label";
   } else if (dynamic_cast<TImage*>(c)) {

@@ -43,8 +43,8 @@ std::string TSnapshotStore::Changes(uint64_t since, std::chrono::milliseconds wa
 
 std::string TSnapshotStore::ChangesLocked(uint64_t since) const {
   bool full = since == 0 || since < removed_horizon_;
-  std::string out = "{\"v\":" + std::to_string(version_) + ",\"full\":" +
-                    (full ? "true" : "false") + ",\"nodes\":[";
+  std::string out = "{\"v\":" + std::to_string(version_) +
+                    ",\"full\":" + (full ? "true" : "false") + ",\"nodes\":[";
   bool first = true;
   for (const auto& [id, n] : nodes_) {
     if (!full && n.Version <= since) continue;

@@ -59,7 +59,9 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 }  // namespace
 
 TWebServer::TWebServer(std::string token, TSnapshotStore& store, TServerHooks hooks)
-    : token_(std::move(token)), store_(store), hooks_(std::move(hooks)),
+    : token_(std::move(token)),
+      store_(store),
+      hooks_(std::move(hooks)),
       server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server_->set_payload_max_length(kMaxUpload);
@@ -70,7 +72,9 @@ TWebServer::TWebServer(std::string token, TSnapshotStore& store, TServerHooks ho
   Routes();
 }
 
-TWebServer::~TWebServer() { Stop(); }
+TWebServer::~TWebServer() {
+  Stop();
+}
 
 std::string TWebServer::PageHtml(const std::string& nonce) {
   std::string html(PageAsset("index.html"));
@@ -82,8 +86,8 @@ std::string TWebServer::PageHtml(const std::string& nonce) {
 void TWebServer::Routes() {
   httplib::Server& s = *server_;
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    std::string given = req.has_param("t") ? req.get_param_value("t")
-                                           : req.get_header_value("X-ZN-Token");
+    std::string given =
+        req.has_param("t") ? req.get_param_value("t") : req.get_header_value("X-ZN-Token");
     if (!TokenEquals(token_, given)) {
       res.status = 403;
       res.set_content("", "text/plain");
@@ -98,7 +102,8 @@ void TWebServer::Routes() {
     std::string nonce = NewAccessToken();
     res.set_header("Content-Security-Policy",
                    "default-src 'none'; script-src 'nonce-" + nonce + "'; style-src 'nonce-" +
-                       nonce + "'; connect-src 'self'; img-src 'self' data:; base-uri 'none'; "
+                       nonce +
+                       "'; connect-src 'self'; img-src 'self' data:; base-uri 'none'; "
                        "form-action 'none'; frame-ancestors 'none'");
     res.set_content(PageHtml(nonce), "text/html; charset=utf-8");
   });
@@ -170,8 +175,8 @@ void TWebServer::Routes() {
 int TWebServer::Bind(int port) {
   int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
                         : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) throw Exception("No se pudo abrir el puerto " + std::to_string(port) +
-                                  " en 127.0.0.1");
+  if (bound <= 0)
+    throw Exception("No se pudo abrir el puerto " + std::to_string(port) + " en 127.0.0.1");
   return bound;
 }
 

@@ -15,29 +15,46 @@ namespace {
 
 const char* ButtonName(TMsgDlgBtn b) {
   switch (b) {
-    case mbYes: return "Sí";
-    case mbNo: return "No";
-    case mbOK: return "Aceptar";
-    case mbCancel: return "Cancelar";
-    case mbAbort: return "Anular";
-    case mbRetry: return "Reintentar";
-    case mbIgnore: return "Ignorar";
-    case mbAll: return "Todos";
-    case mbNoToAll: return "No a todos";
-    case mbYesToAll: return "Sí a todos";
-    case mbHelp: return "Ayuda";
-    case mbClose: return "Cerrar";
+    case mbYes:
+      return "Sí";
+    case mbNo:
+      return "No";
+    case mbOK:
+      return "Aceptar";
+    case mbCancel:
+      return "Cancelar";
+    case mbAbort:
+      return "Anular";
+    case mbRetry:
+      return "Reintentar";
+    case mbIgnore:
+      return "Ignorar";
+    case mbAll:
+      return "Todos";
+    case mbNoToAll:
+      return "No a todos";
+    case mbYesToAll:
+      return "Sí a todos";
+    case mbHelp:
+      return "Ayuda";
+    case mbClose:
+      return "Cerrar";
   }
   return "?";
 }
 
 const char* KindName(TMsgDlgType k) {
   switch (k) {
-    case TMsgDlgType::mtWarning: return "warning";
-    case TMsgDlgType::mtError: return "error";
-    case TMsgDlgType::mtInformation: return "information";
-    case TMsgDlgType::mtConfirmation: return "confirmation";
-    default: return "custom";
+    case TMsgDlgType::mtWarning:
+      return "warning";
+    case TMsgDlgType::mtError:
+      return "error";
+    case TMsgDlgType::mtInformation:
+      return "information";
+    case TMsgDlgType::mtConfirmation:
+      return "confirmation";
+    default:
+      return "custom";
   }
 }
 
@@ -66,15 +83,19 @@ json TWebUiHost::Wait(json dialog) {
 TModalResult TWebUiHost::ShowMessageBox(const TMessageRequest& request) {
   json buttons = json::array();
   for (TMsgDlgBtn b : request.Buttons)
-    buttons.push_back({{"r", ModalResultOf(b)}, {"t", ButtonName(b)},
-                       {"def", b == request.DefaultButton}});
-  json d = {{"type", "message"},   {"text", request.Text}, {"caption", request.Caption},
-            {"kind", KindName(request.Kind)}, {"buttons", buttons}};
+    buttons.push_back(
+        {{"r", ModalResultOf(b)}, {"t", ButtonName(b)}, {"def", b == request.DefaultButton}});
+  json d = {{"type", "message"},
+            {"text", request.Text},
+            {"caption", request.Caption},
+            {"kind", KindName(request.Kind)},
+            {"buttons", buttons}};
   json a = Wait(std::move(d));
   if (a.is_object() && a.contains("r")) return a["r"].get<int>();
   bool hasCancel = false;
   for (TMsgDlgBtn b : request.Buttons) hasCancel |= b == mbCancel;
-  if (!request.IsQuestion()) return request.Buttons.empty() ? mrOk : ModalResultOf(request.Buttons[0]);
+  if (!request.IsQuestion())
+    return request.Buttons.empty() ? mrOk : ModalResultOf(request.Buttons[0]);
   return hasCancel ? mrCancel : mrNo;
 }
 
@@ -90,7 +111,8 @@ void TWebUiHost::ModalEnded(TForm& form) {
 
 bool TWebUiHost::ChooseDate(const TDateRequest& request, TDateTime& date) {
   TDateTime initial = request.Initial != 0 ? request.Initial : Date();
-  json d = {{"type", "date"}, {"caption", request.Caption},
+  json d = {{"type", "date"},
+            {"caption", request.Caption},
             {"initial", FormatDateTime("yyyy-mm-dd", initial)}};
   json a = Wait(std::move(d));
   if (!a.is_object() || !a.contains("date")) return false;
@@ -101,8 +123,10 @@ bool TWebUiHost::ChooseDate(const TDateRequest& request, TDateTime& date) {
 }
 
 bool TWebUiHost::ChooseFile(const TFileRequest& request, std::string& fileName) {
-  json d = {{"type", request.Save ? "save" : "open"}, {"caption", request.Title},
-            {"filter", request.Filter}, {"ext", request.DefaultExt},
+  json d = {{"type", request.Save ? "save" : "open"},
+            {"caption", request.Title},
+            {"filter", request.Filter},
+            {"ext", request.DefaultExt},
             {"name", SafeFileName(request.FileName)}};
   json a = Wait(std::move(d));
   if (!a.is_object()) return false;

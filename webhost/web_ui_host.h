@@ -3,8 +3,8 @@
 // in the application's nested loop until the page's answer event has been handled, so the
 // handler that asked simply gets its answer, and every other event goes on meanwhile.
 //
-// Once the application is terminated (or the host is closing) nobody answers: a plain message answers mrOk, a question
-// mrCancel (mrNo when it has no Cancel button), a choice is cancelled.
+// Once the application is terminated (or the host is closing) nobody answers: a plain message
+// answers mrOk, a question mrCancel (mrNo when it has no Cancel button), a choice is cancelled.
 //
 // File choices: the person uploads the file to open (it is stored under the host's files folder
 // and its path is the answer) or names the file to save (a plain name, kept in the files folder;

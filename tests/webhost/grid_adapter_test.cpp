@@ -99,7 +99,7 @@ TEST_F(GridAdapterTest, PersonMovesAndEditsThroughTheGridAndTheNavigator) {
   IGridAdapter* g = GridAdapterFor(grid);
   EXPECT_TRUE(g->SelectRow(9));
   EXPECT_EQ(data.RecNo(), 10);
-  EXPECT_FALSE(g->SelectRow(250));  // no such row
+  EXPECT_FALSE(g->SelectRow(250));        // no such row
   EXPECT_FALSE(g->EditCell(9, 0, "77"));  // read-only column
   EXPECT_TRUE(g->EditCell(9, 1, "Diez"));
   EXPECT_EQ(data.FieldByName("NAME").AsString(), "Diez");

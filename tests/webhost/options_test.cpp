@@ -28,8 +28,8 @@ TEST(Options, ParsesEveryOptionInBothForms) {
 
 TEST(Options, RefusesBadInput) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--port", "http"}, {"--port", "70000"}, {"--port", "-1"}, {"--port"},
-      {"--db", "a", "--pg", "b"}, {"--verbose"}, {"db.sqlite"},
+      {"--port", "http"},         {"--port", "70000"}, {"--port", "-1"}, {"--port"},
+      {"--db", "a", "--pg", "b"}, {"--verbose"},       {"db.sqlite"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0]);

@@ -47,7 +47,7 @@ struct TScreen {
       if (codigo->Text() == "x") throw Exception("Valor no valido para el campo Código");
     };
     codigo->OnKeyPress = [](TComponent*, char& key) {
-      if (key == '-') key = 0;                 // swallowed
+      if (key == '-') key = 0;                  // swallowed
       if (key >= 'a' && key <= 'z') key -= 32;  // upper case
     };
     nombre = NewComponent<TEdit>(f, "EdtNombre");

@@ -12,7 +12,9 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-json Read(TSnapshotStore& s, uint64_t since) { return json::parse(s.Changes(since, 0ms)); }
+json Read(TSnapshotStore& s, uint64_t since) {
+  return json::parse(s.Changes(since, 0ms));
+}
 
 std::vector<int> Ids(const json& changes) {
   std::vector<int> ids;

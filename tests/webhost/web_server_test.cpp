@@ -49,8 +49,14 @@ TEST_F(WebServerTest, RequestsWithoutTheTokenGetNothing) {
   std::string wrong = token;
   wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
   const std::vector<std::string> paths = {
-      "/", "/?t=" + wrong, "/?t=", "/api/state?since=0&wait=0", "/api/state?t=" + wrong,
-      "/api/rows?id=7", "/api/download?name=x", "/nothing",
+      "/",
+      "/?t=" + wrong,
+      "/?t=",
+      "/api/state?since=0&wait=0",
+      "/api/state?t=" + wrong,
+      "/api/rows?id=7",
+      "/api/download?name=x",
+      "/nothing",
   };
   for (const std::string& p : paths) {
     SCOPED_TRACE(p);
