@@ -54,4 +54,50 @@ inline constexpr const char* kParseAlreadyCompleted = "Parse already completed";
 // Statements.
 inline constexpr const char* kTokenAddedNotFound = "Token added not found from CurrentSQL";
 
+// Field references, ORDER BY and GROUP BY.
+inline constexpr const char* kFieldRefFirstTokenNotSymbol =
+    "Field reference parsing: First token must be symbol but %s found";
+inline constexpr const char* kFieldRefWaitingForSymbol =
+    "Field reference parsing: Waiting for symbol but %s found";
+inline constexpr const char* kFieldRefWaitingForPeriod =
+    "Field reference parsing: Waiting for period but %s found";
+inline constexpr const char* kOrderByFirstNotOrder = "\"ORDER BY\": First symbol is not \"ORDER\"";
+inline constexpr const char* kOrderNotFollowedByBy = "\"ORDER BY\": \"ORDER\" not followed by \"BY\"";
+inline constexpr const char* kGroupByFirstNotGroup = "\"GROUP BY\": First symbol is not \"GROUP\"";
+inline constexpr const char* kGroupNotFollowedByBy = "\"GROUP BY\": \"GROUP\" not followed by \"BY\"";
+inline constexpr const char* kNullsNotFollowedByFirstOrLast =
+    "\"ORDERY BY ... NULLS [FIRST|LAST]\": \"NULLS\" not followed by \"FIRST\" or \"LAST\"";
+inline constexpr const char* kWrongTokenCount =
+    "Wrong token count in argument for %s: expected %d actual %d";
+inline constexpr const char* kArgFieldName = "Field name";
+inline constexpr const char* kArgSortDescriptor = "Sort descriptor";
+
+// Expressions.
+inline constexpr const char* kWhereMustStartWithWhere = "Where clause must start with \"where\" keyword";
+inline constexpr const char* kJoinOnMustStartWithOn = "JOIN ON predicate must start with \"ON\" keyword";
+inline constexpr const char* kHavingMustStartWithHaving =
+    "HAVING clause must start with \"HAVING\" keyword";
+inline constexpr const char* kSubexpressionMustStartWithParen = "Subexpression must start with \"(\"";
+inline constexpr const char* kExpressionScanDone = "Expression scan done, can't continue scanning";
+inline constexpr const char* kUnimplementedScanState = "Unimplemented scan state";
+inline constexpr const char* kArgFunctionName = "Function name";
+
+// Tables and table lists.
+inline constexpr const char* kNotTableReferenceName = "Not table refernce - can't change table name";
+inline constexpr const char* kNotTableReferencePrefix =
+    "Not table refernce - can't change table prefixies";
+inline constexpr const char* kAliasNotAllowed = "Alias not allowed for table reference";
+inline constexpr const char* kTableAliasNotAllowed = "Using table alias is not allowed";
+inline constexpr const char* kArgTableName = "Table name";
+inline constexpr const char* kArgStoredProcName = "Stored procedure name";
+inline constexpr const char* kArgTableAlias = "Table alias";
+
+// SELECT statement and select list.
+inline constexpr const char* kStatementStatusCode = "Statement status code is %d";
+inline constexpr const char* kUnexpectedStatementState =
+    "%s: Unexpected statement state \"%s\". Don't know how to modify it";
+inline constexpr const char* kCantChangeFieldInExpression =
+    "Can not change field attributes in expression";
+inline constexpr const char* kArgFieldAlias = "Field alias";
+
 }  // namespace zn::sqlp
