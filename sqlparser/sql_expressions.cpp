@@ -1,0 +1,524 @@
+#include "sqlparser/sql_expressions.h"
+
+#include "rtl/format.h"
+#include "rtl/sys_utils.h"
+#include "sqlparser/sql_field_refs.h"
+#include "sqlparser/sql_parser_consts.h"
+#include "sqlparser/sql_statement.h"
+
+namespace zn::sqlp {
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+void ExtendWindowTo(TSQLTokenList* part, TSQLTokenList* owner, TSQLTokenObj* token) {
+  if (!part->IsEmpty() && part->LastToken() == token) return;
+  part->SetEndPos(owner, false);
+}
+
+std::vector<std::unique_ptr<TSQLTokenObj>> TokensOfArgument(std::string_view value) {
+  std::vector<std::unique_ptr<TSQLTokenObj>> tokens = ParseTextToTokens(value);
+  TrimTokens(tokens, {stDelimitier, stEnd});
+  return tokens;
+}
+
+std::unique_ptr<TSQLTokenObj> SingleTokenArgument(std::string_view value, const char* what) {
+  std::vector<std::unique_ptr<TSQLTokenObj>> tokens = TokensOfArgument(value);
+  if (tokens.size() != 1) {
+    throw Exception(Format(kWrongTokenCount, {what, 1, int(tokens.size())}));
+  }
+  return std::move(tokens.front());
+}
+
+void ReplaceBookmarkedToken(TSQLTokenListBookmark* bookmark, std::unique_ptr<TSQLTokenObj> token) {
+  bookmark->SetTokenObj(token.release());  // the chain's holder frees the old token
+}
+
+void RefeedFromCursor(TSQLStatementPart* part) {
+  while (!part->Eof() && !part->Bof()) {
+    part->ExecuteTokenAdded(part, part->CurrentToken());
+    if (part->Eof()) break;
+    part->Next();
+  }
+}
+
+void FeedCallArguments(TSQLStatementPart* part, TSQLStatementPartList* list, bool& listStarted,
+                       TSQLTokenObj* token) {
+  if (!listStarted) {
+    if (IsBlankOrComment(token)) return;
+    listStarted = true;
+    if (token->TokenType() != stLParen) {
+      part->SetIsInvalid(true);
+      return;
+    }
+    // The list's window moves onto its first argument token when that token reaches it.
+    list->TokenList()->SetStartPos(part, true);
+    return;
+  }
+  ExtendWindowTo(list->TokenList(), part, token);
+  if (token->TokenType() == stRParen && list->CanParseEnd()) {
+    list->CompleteParseAtPreviousToken();
+    part->SetParseComplete(true);
+    return;
+  }
+  list->ExecuteTokenAdded(part, token);
+}
+
+void FeedSubSelect(TSQLStatementPart* part, Owned<TCustomSQLStatement>& stm, TSQLTokenObj* token,
+                   const char* beforeSelect) {
+  TCustomSQLStatement* owner = part->OwnerStatement();
+  if (!stm) {
+    if (token->TokenSymbolIs("SELECT")) {
+      owner->CurrentSQL()->Locate(token);
+      stm = TAdvancedSQLParser::GetStatementClassForToken("SELECT")->CreateOwned(owner);
+      stm->DoTokenAdded(part, token);
+      return;
+    }
+    ZN_SQLP_ASSERT(IsBlankOrComment(token), beforeSelect);
+    return;
+  }
+  if (token->TokenType() == stRParen && stm->CanParseEnd()) {
+    TSQLTokenHolderList* sql = stm->CurrentSQL();
+    sql->Locate(token);
+    sql->Previous();
+    stm->FinishSubStatement();
+    part->Locate(token);
+    part->SetParseComplete(true);
+    return;
+  }
+  stm->DoTokenAdded(part, token);
+}
+
+void CompletePartBefore(TSQLStatementPart* part, TSQLTokenObj* token) {
+  if (!part || part->ParseComplete()) return;
+  if (part->Locate(token)) {
+    part->Previous();
+  } else if (!part->IsEmpty()) {
+    part->Last();
+  }
+  part->SetParseComplete(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single-token parts
+
+void TSQLExpressionConstant::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  TSQLToken k = token->TokenType();
+  ZN_SQLP_ASSERT(k == stString || k == stParameter || k == stNumber, "Constant expected");
+  TSQLExpressionPart::ExecuteTokenAdded(sender, token);
+  SetParseComplete(true);
+}
+
+void TSQLExpressionOperator::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  TSQLToken k = token->TokenType();
+  ZN_SQLP_ASSERT(k != stDelimitier && k != stComment && k != stPlaceHolder && k != stEnd,
+                 "Operator expected");
+  TSQLExpressionPart::ExecuteTokenAdded(sender, token);
+  SetParseComplete(true);
+}
+
+void TSQLUnrecognizedExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  TSQLExpressionPart::ExecuteTokenAdded(sender, token);
+  SetParseComplete(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLExpressionPartBuilder
+
+void TSQLExpressionPartBuilder::InitializeParse() {
+  TSQLExpressionBase::InitializeParse();
+  FDecision = ebdInsufficientInfo;
+  FExpressionType = eptUnknown;
+  FScanState = ebsNoTokensParsed;
+}
+
+void TSQLExpressionPartBuilder::Final(TSQLExpressionPartType type) {
+  FExpressionType = type;
+  FDecision = ebdFinaldecision;
+  FScanState = ebsScanDone;
+}
+
+void TSQLExpressionPartBuilder::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  if (FScanState == ebsNoTokensParsed && IsBlankOrComment(token)) return;
+  TSQLExpressionBase::ExecuteTokenAdded(sender, token);
+  const TSQLToken k = token->TokenType();
+  switch (FScanState) {
+    case ebsNoTokensParsed:
+      if (FOwnerStatement->IsTokenOperator(token)) {
+        Final(eptOperator);
+        return;
+      }
+      switch (k) {
+        case stSymbol:
+        case stQuotedSymbol:
+          FExpressionType = eptFieldRef;
+          FDecision = ebdSuggestion;
+          FScanState = ebsSymbolParsed;
+          return;
+        case stString:
+        case stParameter:
+        case stNumber:
+          Final(eptConstant);
+          return;
+        case stLParen:
+          FExpressionType = eptMultipart;
+          FDecision = ebdSuggestion;
+          FScanState = ebsLParenScanned;
+          return;
+        case stDelimitier:
+        case stComment:
+        case stEQ:
+        case stPlaceHolder:
+        case stEnd:
+          ZN_SQLP_ASSERT(false, "Token kind not expected at the start of an expression part");
+          return;
+        default:
+          Final(eptUnrecognized);
+          return;
+      }
+    case ebsSymbolParsed:
+      if (token->TokenSymbolIs("SELECT")) {
+        Final(eptSubSelect);
+      } else if (k == stSymbol || k == stQuotedSymbol || k == stComment) {
+        // still a name
+      } else if (k == stDelimitier) {
+        FScanState = ebsAfterSymbolSequence;
+      } else if (k == stPeriod) {
+        Final(eptFieldRef);
+      } else if (k == stLParen) {
+        Final(eptFunction);
+      } else {
+        Final(FExpressionType);
+      }
+      return;
+    case ebsLParenScanned:
+      if (token->TokenSymbolIs("SELECT")) {
+        Final(eptSubSelect);
+      } else if (!IsBlankOrComment(token)) {
+        Final(FExpressionType);
+      }
+      return;
+    case ebsAfterSymbolSequence:
+      if (IsBlankOrComment(token)) return;
+      Final(k == stLParen ? eptFunction : FExpressionType);
+      return;
+    case ebsScanDone:
+      ZN_SQLP_ASSERT(false, kExpressionScanDone);
+      return;
+  }
+  ZN_SQLP_ASSERT(false, kUnimplementedScanState);
+}
+
+Owned<TSQLExpressionPart> TSQLExpressionPartBuilder::CreateExpressionPart() {
+  SetParseComplete(true);
+  Owned<TSQLExpressionPart> part;
+  switch (FExpressionType) {
+    case eptMultipart:
+      part = Make<TSQLSubExpression>(FOwnerStatement);
+      break;
+    case eptFieldRef:
+      part = Make<TSQLFieldReference>(FOwnerStatement);
+      break;
+    case eptConstant:
+      part = Make<TSQLExpressionConstant>(FOwnerStatement);
+      break;
+    case eptFunction:
+      part = Make<TSQLExpressionFunction>(FOwnerStatement);
+      break;
+    case eptOperator:
+      part = Make<TSQLExpressionOperator>(FOwnerStatement);
+      break;
+    case eptSubSelect:
+      part = Make<TSQLExpressionSubselect>(FOwnerStatement);
+      break;
+    default:
+      part = Make<TSQLUnrecognizedExpression>(FOwnerStatement);
+      break;
+  }
+  First();
+  part->SetStartPos(this, true);
+  return part;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLMultipartExpression
+
+void TSQLMultipartExpression::InitializeParse() {
+  TSQLExpressionPart::InitializeParse();
+  openCase_ = 0;
+}
+
+void TSQLMultipartExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  TSQLExpressionPart::ExecuteTokenAdded(sender, token);
+  if (!FInPartParse) return;
+  if (refeedDepth_ == 0 && token->TokenType() == stSymbol) {
+    if (token->TokenSymbolIs("CASE")) {
+      ++openCase_;
+    } else if (openCase_ > 0 && token->TokenSymbolIs("END")) {
+      --openCase_;
+    }
+  }
+  bool handled = false;
+  if (FExpressionPartInParse) {
+    TSQLExpressionPart* sub = FExpressionPartInParse;
+    ExtendWindowTo(sub, this, token);
+    if (sub->IsTokenValid(token)) {
+      sub->ExecuteTokenAdded(this, token);
+      if (sub->ParseComplete()) FExpressionPartInParse = nullptr;
+      handled = true;
+    } else {
+      ZN_SQLP_ASSERT(sub->ParseStarted(), "Refusing expression part has not started");
+      sub->CompleteParseAtPreviousToken();
+      FExpressionPartInParse = nullptr;
+    }
+  }
+  if (handled) return;
+  if (token->TokenType() == stRParen) {
+    FIsInvalid = true;
+    return;
+  }
+  if (!FExpressionScanner) {
+    FExpressionScanner = Make<TSQLExpressionPartBuilder>(FOwnerStatement);
+    FExpressionScanner->SetStartPos(this, true);
+  }
+  ExtendWindowTo(FExpressionScanner.get(), this, token);
+  FExpressionScanner->ExecuteTokenAdded(this, token);
+  if (FExpressionScanner->Decision() == ebdFinaldecision) CreatePartFromScanner();
+}
+
+void TSQLMultipartExpression::CreatePartFromScanner() {
+  Owned<TSQLExpressionPartBuilder> scanner = std::move(FExpressionScanner);
+  if (scanner->IsEmpty()) return;
+  scanner->First();
+  TSQLTokenObj* first = scanner->CurrentToken();
+  if (scanner->Decision() == ebdInsufficientInfo || !Locate(first)) return;
+  Owned<TSQLExpressionPart> part = scanner->CreateExpressionPart();
+  scanner.reset();
+  TSQLExpressionPart* raw = part.release();  // owned through the chain from here
+  raw->FPreviousExpressionPart = FLastSubPart;
+  if (FLastSubPart) {
+    FLastSubPart->FNextExpressionPart = raw;
+  } else {
+    FFirstSubPart = raw;
+  }
+  FLastSubPart = raw;
+  FExpressionPartInParse = raw;
+  ++refeedDepth_;
+  try {
+    RefeedFromCursor(this);
+  } catch (...) {
+    --refeedDepth_;
+    throw;
+  }
+  --refeedDepth_;
+}
+
+bool TSQLMultipartExpression::CanParseEnd() {
+  if (openCase_ > 0) return false;
+  if (FExpressionPartInParse) return FExpressionPartInParse->CanParseEnd();
+  if (FExpressionScanner) return FExpressionScanner->CanParseEnd();
+  if (FLastSubPart) return FLastSubPart->ExpressionType() != eptOperator;
+  return true;
+}
+
+void TSQLMultipartExpression::DoParseComplete() {
+  SetEndPos(this, true);
+  if (FExpressionScanner) CreatePartFromScanner();
+  if (FExpressionPartInParse) {
+    TSQLExpressionPart* sub = FExpressionPartInParse;
+    FExpressionPartInParse = nullptr;
+    if (!sub->ParseComplete()) {
+      Last();
+      if (!sub->IsEmpty() && !sub->Locate(CurrentToken())) sub->Last();
+      sub->SetParseComplete(true);
+    }
+  }
+  TSQLExpressionPart::DoParseComplete();
+}
+
+void TSQLMultipartExpression::FreeSubParts() {
+  FExpressionScanner.reset();
+  TSQLExpressionPart* p = FFirstSubPart;
+  FFirstSubPart = nullptr;
+  FLastSubPart = nullptr;
+  FExpressionPartInParse = nullptr;
+  // Innermost parts (the last ones) are released first, so the part stack unwinds in order.
+  std::vector<TSQLExpressionPart*> parts;
+  for (; p; p = p->FNextExpressionPart) parts.push_back(p);
+  for (size_t i = parts.size(); i-- > 0;) parts[i]->Free();
+}
+
+void TSQLMultipartExpression::ReleaseParseResults() {
+  FreeSubParts();
+  TSQLExpressionPart::ReleaseParseResults();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLExpression and the keyword clauses
+
+void TSQLExpression::InitializeParse() {
+  TSQLMultipartExpression::InitializeParse();
+  FInPartParse = true;
+}
+
+const char* TSQLWhereExpression::StartMessage() const {
+  return kWhereMustStartWithWhere;
+}
+const char* TJoinOnPredicate::StartMessage() const {
+  return kJoinOnMustStartWithOn;
+}
+const char* THavingClause::StartMessage() const {
+  return kHavingMustStartWithHaving;
+}
+
+void TSQLKeywordExpression::InitializeParse() {
+  TSQLMultipartExpression::InitializeParse();
+  FInPartParse = false;
+}
+
+void TSQLKeywordExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  if (!FParseStarted) {
+    if (IsBlankOrComment(token)) return;
+    if (!token->TokenSymbolIs(Keyword())) throw ESQLParserException(StartMessage());
+    FInPartParse = false;
+  } else if (!FInPartParse && !IsBlankOrComment(token)) {
+    FInPartParse = true;
+  }
+  TSQLMultipartExpression::ExecuteTokenAdded(sender, token);
+}
+
+std::string TSQLKeywordExpression::AsString() const {
+  std::string out;
+  if (!FHead || IsEmpty()) return out;
+  PdllNode n = FHead->dllnNext;
+  if (n != FTail) n = n->dllnNext;  // the keyword
+  while (n != FTail && static_cast<TSQLTokenObj*>(n->dllnData)->TokenType() == stDelimitier) {
+    n = n->dllnNext;
+  }
+  for (; n != FTail; n = n->dllnNext) {
+    out += static_cast<TSQLTokenObj*>(n->dllnData)->TokenAsString();
+  }
+  return out;
+}
+
+void TSQLKeywordExpression::SetAsString(std::string_view value) {
+  std::string text(value);
+  if (!Trim(text).empty()) {
+    const std::string keyword = std::string(Keyword()) + " ";
+    if (!SameText(std::string_view(text).substr(0, keyword.size()), keyword)) {
+      text = keyword + text;
+    }
+  }
+  TSQLMultipartExpression::SetAsString(text);
+  if (IsEmpty() || LastToken()->TokenType() != stDelimitier) {
+    TSQLTokenObj* blank = TSQLTokenObj::CreateDelimitier().release();
+    AppendAndPosition(blank);
+    ExecuteTokenAdded(this, blank);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLSubExpression
+
+void TSQLSubExpression::InitializeParse() {
+  TSQLExpressionPart::InitializeParse();
+  FExpressionBody = Make<TSQLExpression>(FOwnerStatement);
+}
+
+void TSQLSubExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  if (!FParseStarted) {
+    if (token->TokenType() != stLParen) throw Exception(kSubexpressionMustStartWithParen);
+    TSQLExpressionPart::ExecuteTokenAdded(sender, token);
+    // The body's window moves onto its first token when that token reaches it.
+    FExpressionBody->SetStartPos(this, true);
+    return;
+  }
+  TSQLExpressionPart::ExecuteTokenAdded(sender, token);
+  ExtendWindowTo(FExpressionBody.get(), this, token);
+  if (token->TokenType() == stRParen && FExpressionBody->CanParseEnd()) {
+    if (FExpressionBody->ParseStarted()) {
+      FExpressionBody->CompleteParseAtPreviousToken();
+    }
+    SetParseComplete(true);
+    return;
+  }
+  FExpressionBody->ExecuteTokenAdded(this, token);
+}
+
+void TSQLSubExpression::ReleaseParseResults() {
+  FExpressionBody.reset();
+  TSQLExpressionPart::ReleaseParseResults();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLExpressionFunction
+
+void TSQLExpressionFunction::InitializeParse() {
+  TSQLExpressionPart::InitializeParse();
+  FParameterParseStarted = false;
+  FFunctionNameToken.reset();
+  FFunctionParameters = Make<TSQLFunctionParamsList>(FOwnerStatement);
+}
+
+void TSQLExpressionFunction::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  if (!FParseStarted) {
+    ZN_SQLP_ASSERT(token->TokenType() == stSymbol || token->TokenType() == stQuotedSymbol,
+                   "Function name expected");
+    TSQLExpressionPart::ExecuteTokenAdded(sender, token);
+    FFunctionNameToken = GetTokenBookmark();
+    FFunctionParameters->SetAllowAsterixParam(token->TokenSymbolIs("COUNT"));
+    return;
+  }
+  TSQLExpressionPart::ExecuteTokenAdded(sender, token);
+  FeedCallArguments(this, FFunctionParameters.get(), FParameterParseStarted, token);
+}
+
+void TSQLExpressionFunction::ReleaseParseResults() {
+  FFunctionNameToken.reset();
+  FFunctionParameters.reset();
+  TSQLExpressionPart::ReleaseParseResults();
+}
+
+std::string TSQLExpressionFunction::FunctionName() const {
+  return FFunctionNameToken ? TSQLTokenList::TokenTextOf(FFunctionNameToken->TokenObj()) : "";
+}
+
+void TSQLExpressionFunction::SetFunctionName(std::string_view value) {
+  if (FunctionName() == value) return;
+  CheckOwnerStatement();
+  std::unique_ptr<TSQLTokenObj> token = SingleTokenArgument(value, kArgFunctionName);
+  if (!FFunctionNameToken) throw ELinkListError(kNoCurrentItem);
+  ReplaceBookmarkedToken(FFunctionNameToken.get(), std::move(token));
+}
+
+Owned<TSQLStatementPart> TSQLFunctionParamsList::CreateNewPart(TSQLTokenObj* token) {
+  if (FAllowAsterixParam && token->TokenString() == "*") {
+    return Owned<TSQLStatementPart>(Make<TSQLFieldReference>(FOwnerStatement).release());
+  }
+  return TSQLExpressionList::CreateNewPart(token);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLExpressionSubselect
+
+void TSQLExpressionSubselect::InitializeParse() {
+  TSQLExpressionPart::InitializeParse();
+  FFirstToken = true;
+}
+
+void TSQLExpressionSubselect::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  TSQLExpressionPart::ExecuteTokenAdded(sender, token);
+  if (FFirstToken) {
+    ZN_SQLP_ASSERT(token->TokenType() == stLParen, "Sub-select must start with \"(\"");
+    FFirstToken = false;
+    return;
+  }
+  FeedSubSelect(this, FSelectStm, token, "Only blanks and comments may come before SELECT");
+}
+
+void TSQLExpressionSubselect::ReleaseParseResults() {
+  FSelectStm.reset();
+  TSQLExpressionPart::ReleaseParseResults();
+}
+
+}  // namespace zn::sqlp
