@@ -43,10 +43,15 @@ namespace fs = std::filesystem;
 constexpr const char* kDefaultDemoDb = "demo/znmincap-demo.db";
 constexpr const char* kDemoUser = "ADMIN";
 
-// Runs `f` on the logic thread and waits for its result; std::nullopt after `timeout`.
+// Set once the logic thread has stopped running events: nothing posted after it would run.
+std::atomic<bool> g_closing{false};
+
+// Runs `f` on the logic thread and waits for its result; std::nullopt after `timeout` or when
+// the host is closing.
 template <class F>
 auto OnLogicThread(F f, std::chrono::seconds timeout) -> std::optional<decltype(f())> {
   using R = decltype(f());
+  if (g_closing) return std::nullopt;
   auto promise = std::make_shared<std::promise<R>>();
   auto future = promise->get_future();
   Application().Post([promise, f]() mutable {
@@ -56,7 +61,10 @@ auto OnLogicThread(F f, std::chrono::seconds timeout) -> std::optional<decltype(
       promise->set_exception(std::current_exception());
     }
   });
-  if (future.wait_for(timeout) != std::future_status::ready) return std::nullopt;
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (g_closing || std::chrono::steady_clock::now() > end) return std::nullopt;
+  }
   try {
     return future.get();
   } catch (...) {
@@ -269,6 +277,7 @@ int main(int argc, char** argv) {
   Application().Run();
 
   // Closing: nothing waits for the page any more; the module is unloaded on this thread.
+  g_closing = true;
   ui.SetClosing();
   Screen().OnCursorChange = nullptr;
   try {

@@ -4,6 +4,8 @@
 //   node tests/webhost/browser_test.mjs --host build/webhost/znmincap --work DIR --artifacts DIR
 //
 // Exits 0 on success, 1 on a failure, 77 when no browser or no playwright-core is available.
+import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, findChromium, launchBrowser, arg } from './host_harness.mjs';
@@ -11,7 +13,8 @@ import { startHost, findChromium, launchBrowser, arg } from './host_harness.mjs'
 const hostPath = path.resolve(arg('--host', 'build/webhost/znmincap'));
 const work = arg('--work', '/tmp/znmincap-browser-test');
 const artifacts = arg('--artifacts', path.join(work, 'artifacts'));
-const library = arg('--library') && path.resolve(arg('--library'));  // the module library, when not the one beside the program
+const library = arg('--library') && path.resolve(arg('--library'));
+const demoTool = arg('--demo') && path.resolve(arg('--demo'));  // zn-demo, seeds a PostgreSQL database  // the module library, when not the one beside the program
 
 let chromium;
 try {
@@ -35,6 +38,40 @@ let failed = false;
 const step = (name) => console.log('-- ' + name);
 function check(cond, what) {
   if (!cond) throw new Error('check failed: ' + what);
+}
+
+// A database of its own on the test server, seeded by zn-demo; the host logs in with the
+// password taken from ZN_PASSWORD and shows the list.
+async function postgresLeg(browser) {
+  const name = 'znweb_' + process.pid;
+  const admin = process.env.ZN_PG_CONNINFO.replace(/dbname=\S+/, 'dbname=postgres');
+  const conninfo = process.env.ZN_PG_CONNINFO.replace(/dbname=\S+/, 'dbname=' + name);
+  const psql = (sql) => execFileSync('psql', [admin, '-qtAc', sql], { stdio: 'pipe' });
+  psql('DROP DATABASE IF EXISTS ' + name);
+  psql('CREATE DATABASE ' + name);
+  let pgHost = null;
+  try {
+    const password = crypto.randomBytes(12).toString('hex');
+    execFileSync(demoTool, ['--pg', conninfo], { cwd: work, env: Object.assign({}, process.env, { ZN_DEMO_PASSWORD: password }), stdio: 'pipe' });
+    pgHost = await startHost(hostPath, ['--pg', conninfo, '--user', 'ADMIN', '--port', '0'].concat(library ? ['--library', library] : []),
+                             work, { ZN_PASSWORD: password });
+    const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    await page.goto(pgHost.base + '/?t=' + pgHost.token);
+    await page.waitForFunction(() => {
+      const td = document.querySelector('[data-name="DBGFrm"] tbody tr[data-row] td');
+      return td && td.textContent !== '';
+    }, null, { timeout: 30000 });
+    const text = await page.locator('[data-name="DBGFrm"] tbody').textContent();
+    check(/INC-0001/.test(text), 'the PostgreSQL list shows the incapacities');
+    check(!(await page.content()).includes(password) && !pgHost.output().includes(password),
+          'the password is neither printed nor in the page');
+    await page.close();
+    check((await pgHost.stop()) === 0, 'the PostgreSQL host ends cleanly');
+    pgHost = null;
+  } finally {
+    if (pgHost) await pgHost.stop().catch(() => {});
+    psql('DROP DATABASE IF EXISTS ' + name + ' WITH (FORCE)');
+  }
 }
 
 try {
@@ -151,6 +188,13 @@ try {
   }, null, { timeout: 10000 }).catch(async () => { throw new Error('the form follows the window: ' + await formSize()); });
   await page.setViewportSize({ width: 1200, height: 700 });
   await page.waitForFunction(() => window.znPage.nodes.get(window.znPage.meta.roots[0]).h === 700, null, { timeout: 10000 });
+
+  if (process.env.ZN_PG_CONNINFO && demoTool) {
+    step('the same module on PostgreSQL, the password from the environment');
+    await postgresLeg(browser);
+  } else {
+    console.log('   (PostgreSQL leg skipped: no ZN_PG_CONNINFO or no zn-demo)');
+  }
 
   check(errors.length === 0, 'no script errors in the page: ' + errors.join('; '));
   step('stop the host');

@@ -38,8 +38,10 @@ export async function launchBrowser(chromium, executablePath) {
 // Starts the host and waits for the URL it prints. Resolves to {base, token, output(), stop()}.
 export function startHost(hostPath, args, cwd, env = {}) {
   return new Promise((resolve, reject) => {
-    const childEnv = Object.assign({}, process.env, env);
+    const childEnv = Object.assign({}, process.env);
     delete childEnv.ZN_PASSWORD;
+    delete childEnv.ZN_DEMO_PASSWORD;
+    Object.assign(childEnv, env);
     const child = spawn(hostPath, args, { cwd, env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     let exited = null;
