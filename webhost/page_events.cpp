@@ -148,7 +148,7 @@ void TPageEvents::Apply(const json& e) {
     if (INavigatorAdapter* nav = NavigatorAdapterFor(c)) nav->Press(TextOf(e, "button"));
   } else if (type == "gridrow" || type == "gridcell" || type == "gridbtn") {
     IGridAdapter* g = GridAdapterFor(c);
-    if (!g) return;
+    if (!g || !FocusForInput(c)) return;  // the edit that had the focus leaves it first
     int row = IntOf(e, "row", -1), col = IntOf(e, "col", -1);
     if (type == "gridrow")
       g->SelectRow(row);

@@ -53,6 +53,18 @@ try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   await page.goto(url);
   await page.waitForFunction(() => document.querySelector('[data-name="DBGFrm"][data-painted]'), null, { timeout: 60000 });
+  // A jump to the middle of the list: only the rows in view come to the page.
+  const jump = await page.evaluate(async () => {
+    const view = document.querySelector('[data-name="DBGFrm"] .zn-grid-view');
+    const t0 = performance.now();
+    view.scrollTop = view.scrollHeight / 2;
+    for (;;) {
+      await new Promise((r) => requestAnimationFrame(r));
+      const rows = [...view.querySelectorAll('tbody tr[data-row]')];
+      const mid = rows.find((tr) => Number(tr.dataset.row) > 4000 && tr.querySelector('td').textContent !== '');
+      if (mid) return { ms: performance.now() - t0, inPage: rows.length };
+    }
+  });
   const trips = await page.evaluate(async () => {
     const zp = window.znPage;
     const edit = [...zp.nodes.values()].find((n) => n.n === 'DBEobs_erva' || n.n === 'DBEnum_radi');
@@ -69,6 +81,7 @@ try {
   });
   console.log(`rows in the list: ${count}`);
   console.log(`first rows painted after the page request: median ${median(paint)} ms (runs: ${paint.join(', ')})`);
+  console.log(`jump to the middle of the list: ${jump.ms.toFixed(0)} ms, ${jump.inPage} rows in the page`);
   console.log(`edit event round trip: median ${median(trips).toFixed(1)} ms (min ${Math.min(...trips).toFixed(1)}, max ${Math.max(...trips).toFixed(1)})`);
 } finally {
   await browser.close();

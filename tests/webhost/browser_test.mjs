@@ -130,6 +130,10 @@ try {
   await grid.locator('tbody tr[data-row="0"]').click();
   await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').rn === 0);
   check(await grid.locator('tbody tr.zn-current[data-row="0"]').count() === 1, 'the clicked row is current');
+  await page.keyboard.press('ArrowDown');
+  await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').rn === 1);
+  check(await page.evaluate(() => window.znPage.meta.focus === [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').id),
+        'the grid holds the focus');
 
   await page.screenshot({ path: path.join(artifacts, 'webhost-main.png'), fullPage: true });
 

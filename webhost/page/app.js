@@ -273,7 +273,7 @@
     v.el.dataset.id = n.id;
     if (n.n) v.el.dataset.name = n.n;
     const f = v.focusEl || v.el;
-    if (['edit', 'memo', 'combo', 'check', 'button', 'speed'].includes(n.k)) {
+    if (['edit', 'memo', 'combo', 'check', 'button', 'speed', 'grid'].includes(n.k)) {
       f.addEventListener('pointerdown', () => { pointerTarget = v.id; });
       f.addEventListener('focusin', () => onFocusIn(v));
       f.addEventListener('focusout', () => flushEdits());
@@ -285,7 +285,7 @@
     if (programmaticFocus) return;
     // A click on a button or a box moves the focus itself (the click event does it on the
     // host), so the focus event is sent only for the keyboard and for text controls.
-    const clickable = ['button', 'speed', 'check'].includes(v.kind);
+    const clickable = ['button', 'speed', 'check', 'grid'].includes(v.kind);
     const byPointer = pointerTarget === v.id;
     pointerTarget = null;
     if (clickable && byPointer) return;
@@ -324,6 +324,7 @@
     switch (n.k) {
       case 'form':
         v.title.textContent = n.t || '';
+        if ((meta.roots || [])[0] === n.id && n.t) document.title = n.t;
         renderMenu(v, n.menu || []);
         break;
       case 'group':
@@ -585,7 +586,23 @@
     v.cache = new Map();  // chunk -> rows
     v.loading = new Set();
     v.dv = -1;
+    v.view.tabIndex = 0;
+    v.focusEl = v.view;
     v.view.addEventListener('scroll', () => paintGrid(v));
+    // The keys of a desktop grid: rows up and down, a page, the first and the last.
+    v.view.addEventListener('keydown', (e) => {
+      if (e.target !== v.view) return;
+      const n = v.node, rc = n.rc || 0, page = Math.max(1, Math.floor(v.view.clientHeight / ROW_H) - 1);
+      const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
+      let row = -1;
+      if (e.key in moves) row = Math.min(rc - 1, Math.max(0, (n.rn < 0 ? 0 : n.rn) + moves[e.key]));
+      else if (e.key === 'Home' && e.ctrlKey) row = 0;
+      else if (e.key === 'End' && e.ctrlKey) row = rc - 1;
+      else if (e.key === 'Enter' || e.key === 'Escape') { e.preventDefault(); send({ type: 'key', id: v.id, key: e.key }); return; }
+      else return;
+      e.preventDefault();
+      if (row >= 0 && row !== n.rn) send({ type: 'gridrow', id: v.id, row });
+    });
     v.tbody.addEventListener('click', (e) => {
       const tr = e.target.closest('tr[data-row]');
       if (!tr || e.target.closest('input,select')) return;
@@ -595,7 +612,7 @@
         send({ type: 'gridbtn', id: v.id, row, col });
         return;
       }
-      if (row !== v.node.rn) send({ type: 'gridrow', id: v.id, row });
+      send({ type: 'gridrow', id: v.id, row });  // also takes the focus when on the row already
     });
     v.tbody.addEventListener('dblclick', (e) => {
       const td = e.target.closest('td[data-col]');
@@ -883,8 +900,8 @@
     const target = v.focusEl || v.el;
     if (document.activeElement === target || !document.contains(target)) return;
     if (v.editing) return;
-    const grid = document.activeElement && document.activeElement.closest && document.activeElement.closest('.zn-grid');
-    if (grid) return;
+    const active = document.activeElement;
+    if (active && active.closest && active.closest('.zn-grid') && active.tagName !== 'DIV') return;  // a cell editor
     programmaticFocus = true;
     target.focus({ preventScroll: true });
     programmaticFocus = false;
