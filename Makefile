@@ -1,4 +1,5 @@
 # Front door. `make run` starts the module on its demo database; `make test` runs every test.
+SHELL := /bin/bash
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
