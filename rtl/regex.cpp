@@ -86,9 +86,14 @@ void ForEachMatch(const pcre2_code* code, size_t group_count, std::string_view s
   MatchData md(code);
   size_t start = 0;
   uint32_t options = 0;
+  // PCRE2 validates the whole subject's UTF-8 on every call; once the first call has done it,
+  // later calls skip it, or a replace-all over a long text would cost quadratic time.
+  uint32_t utf_checked = 0;
   int found = 0;
   while (limit < 0 || found < limit) {
-    if (!Run(code, subject, start, options, md)) {
+    const bool matched = Run(code, subject, start, options | utf_checked, md);
+    utf_checked = PCRE2_NO_UTF_CHECK;
+    if (!matched) {
       if (options == 0) break;
       // No non-empty match here: move one character on and search normally.
       if (start >= subject.size()) break;
