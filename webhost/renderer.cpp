@@ -63,7 +63,32 @@ void TWebRenderer::RemoveRoot(TForm* form) {
   if (it == roots_.end()) return;
   roots_.erase(it);
   if (form->Observer() == this) form->SetObserver(nullptr);
+  // Its controls will not say when they die (nobody observes them now): forget them here.
+  Forget(form);
   MarkDirty();
+}
+
+void TWebRenderer::Forget(TControl* control) {
+  if (auto* w = dynamic_cast<TWinControl*>(control))
+    for (int i = 0; i < w->ControlCount(); ++i) Forget(w->Controls(i));
+  auto it = ids_.find(control);
+  if (it != ids_.end()) {
+    controls_.erase(it->second);
+    ids_.erase(it);
+  }
+}
+
+bool TWebRenderer::OnRoots(const TControl* control) const {
+  // Searched from the roots down, so that a pointer to a control freed unseen is never touched.
+  std::vector<const TControl*> stack(roots_.begin(), roots_.end());
+  while (!stack.empty()) {
+    const TControl* c = stack.back();
+    stack.pop_back();
+    if (c == control) return true;
+    if (auto* w = dynamic_cast<const TWinControl*>(c))
+      for (int i = 0; i < w->ControlCount(); ++i) stack.push_back(w->Controls(i));
+  }
+  return false;
 }
 
 int TWebRenderer::OpenDialog(json dialog) {
@@ -175,14 +200,9 @@ int TWebRenderer::IdOf(TControl* control) {
 TControl* TWebRenderer::Resolve(int id) const {
   auto it = controls_.find(id);
   if (it == controls_.end()) return nullptr;
-  // The control must still hang on a root: a control taken off its form and freed without
-  // telling anyone must not be touched.
-  TControl* c = it->second;
-  for (TControl* p = c; p; p = p->Parent()) {
-    if (auto* f = dynamic_cast<TForm*>(p))
-      return std::find(roots_.begin(), roots_.end(), f) != roots_.end() ? c : nullptr;
-  }
-  return nullptr;
+  // The control must still hang on a root: one taken off its form, or freed without telling
+  // anyone, is not touched.
+  return OnRoots(it->second) ? it->second : nullptr;
 }
 
 TMenuItem* TWebRenderer::ResolveMenuItem(int id) const {

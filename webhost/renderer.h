@@ -97,6 +97,10 @@ class TWebRenderer : public IControlObserver {
   nlohmann::json MenuOf(TMenuItem* item);
   nlohmann::json Meta();
   void MarkDirty();
+  // Drops the ids of `control` and of everything inside it.
+  void Forget(TControl* control);
+  // Whether `control` lies on one of the roots (the pointer itself is only compared).
+  bool OnRoots(const TControl* control) const;
 
   TSnapshotStore& store_;
   std::vector<TForm*> roots_;

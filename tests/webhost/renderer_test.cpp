@@ -209,6 +209,25 @@ TEST_F(RendererTest, AFreedRootLeavesThePage) {
   EXPECT_TRUE(c["meta"]["roots"].empty());
 }
 
+TEST_F(RendererTest, ControlsOfARemovedRootAreForgotten) {
+  // A modal form leaves the page, then its owner frees it: its controls die unobserved.
+  TSampleForm s;
+  TWebRenderer r(store);
+  r.AddRoot(s.form.get());
+  auto* dialog = NewComponent<TForm>(s.form.get(), "FrmDialogo");
+  auto* edit = NewComponent<TEdit>(dialog, "EdtBuscar");
+  edit->SetParent(dialog);
+  r.AddRoot(dialog);
+  r.Publish();
+  const int editId = r.IdOf(edit);
+  ASSERT_EQ(r.Resolve(editId), edit);
+  r.RemoveRoot(dialog);
+  dialog->Free();
+  EXPECT_EQ(r.Resolve(editId), nullptr);
+  r.Publish();
+  EXPECT_EQ(r.Resolve(r.IdOf(s.edit)), s.edit);
+}
+
 TEST_F(RendererTest, ChangesScheduleOnePublication) {
   TSampleForm s;
   TWebRenderer r(store);

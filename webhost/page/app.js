@@ -603,24 +603,30 @@
       e.preventDefault();
       if (row >= 0 && row !== n.rn) send({ type: 'gridrow', id: v.id, row });
     });
+    // Clicks: a row becomes current; a second click on the same row soon after is a double
+    // click (the rows are painted anew in between, so the browser's own would be lost): it
+    // edits an editable cell or goes to the grid's double-click handler.
     v.tbody.addEventListener('click', (e) => {
       const tr = e.target.closest('tr[data-row]');
       if (!tr || e.target.closest('input,select')) return;
       const row = Number(tr.dataset.row);
+      const td = e.target.closest('td[data-col]');
+      const col = td ? Number(td.dataset.col) : -1;
       if (e.target.classList.contains('zn-cellbtn')) {
-        const col = Number(e.target.closest('td').dataset.col);
         send({ type: 'gridbtn', id: v.id, row, col });
         return;
       }
+      const now = performance.now();
+      const last = v.lastClick;
+      if (last && last.row === row && now - last.t < 450) {
+        v.lastClick = null;
+        const c = (v.node.cols || [])[col];
+        if (td && c && !c.ro && !v.node.ro) startCellEdit(v, row, col, td);
+        else send({ type: 'dblclick', id: v.id });
+        return;
+      }
+      v.lastClick = { row, t: now };
       send({ type: 'gridrow', id: v.id, row });  // also takes the focus when on the row already
-    });
-    v.tbody.addEventListener('dblclick', (e) => {
-      const td = e.target.closest('td[data-col]');
-      if (!td || e.target.closest('input,select,button')) return;
-      const row = Number(td.parentNode.dataset.row), col = Number(td.dataset.col);
-      const c = (v.node.cols || [])[col];
-      if (c && !c.ro && !v.node.ro) startCellEdit(v, row, col, td);
-      else send({ type: 'dblclick', id: v.id });
     });
   }
 
@@ -933,6 +939,14 @@
   window.addEventListener('resize', () => {
     if (resizeTimer) clearTimeout(resizeTimer);
     resizeTimer = setTimeout(sendSize, 200);
+  });
+  // Escape on a control without keys of its own (a button) goes to the form that has the
+  // focus on the host, as the desktop's Cancel button hears it.
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || e.defaultPrevented || (meta.dialogs || []).length) return;
+    const t = e.target;
+    if (t && t.matches && t.matches('input, select, textarea, .zn-grid-view')) return;
+    if (meta.focus) { e.preventDefault(); send({ type: 'key', id: meta.focus, key: 'Escape' }); }
   });
   document.addEventListener('click', (e) => {
     for (const m of document.querySelectorAll('.zn-menu.zn-open'))
