@@ -64,8 +64,7 @@ void FeedCallArguments(TSQLStatementPart* part, TSQLStatementPartList* list, boo
   list->ExecuteTokenAdded(part, token);
 }
 
-void FeedSubSelect(TSQLStatementPart* part, Owned<TCustomSQLStatement>& stm, TSQLTokenObj* token,
-                   const char* beforeSelect) {
+void FeedSubSelect(TSQLStatementPart* part, Owned<TCustomSQLStatement>& stm, TSQLTokenObj* token) {
   TCustomSQLStatement* owner = part->OwnerStatement();
   if (!stm) {
     if (token->TokenSymbolIs("SELECT")) {
@@ -74,7 +73,8 @@ void FeedSubSelect(TSQLStatementPart* part, Owned<TCustomSQLStatement>& stm, TSQ
       stm->DoTokenAdded(part, token);
       return;
     }
-    ZN_SQLP_ASSERT(IsBlankOrComment(token), beforeSelect);
+    // "(" not followed by SELECT (a list or expression where a table was expected).
+    if (!IsBlankOrComment(token)) throw ESQLInvalidTokenEncountered(part, token);
     return;
   }
   if (token->TokenType() == stRParen && stm->CanParseEnd()) {
@@ -87,6 +87,13 @@ void FeedSubSelect(TSQLStatementPart* part, Owned<TCustomSQLStatement>& stm, TSQ
     return;
   }
   stm->DoTokenAdded(part, token);
+}
+
+void CompleteArgumentsAtCursor(TSQLStatementPart* part, TSQLStatementPartList* list) {
+  if (!list || list->ParseComplete() || !list->ParseStarted()) return;
+  TSQLTokenList* window = list->TokenList();
+  if (!part->Bof() && !part->Eof() && !window->Locate(part->CurrentToken())) window->Last();
+  list->SetParseComplete(true);
 }
 
 void CompletePartBefore(TSQLStatementPart* part, TSQLTokenObj* token) {
@@ -323,7 +330,9 @@ bool TSQLMultipartExpression::CanParseEnd() {
 
 void TSQLMultipartExpression::DoParseComplete() {
   SetEndPos(this, true);
-  if (FExpressionScanner) CreatePartFromScanner();
+  // Each round makes a part of at least the scanner's first token; the tokens it refuses are
+  // scanned again.
+  while (FExpressionScanner) CreatePartFromScanner();
   if (FExpressionPartInParse) {
     TSQLExpressionPart* sub = FExpressionPartInParse;
     FExpressionPartInParse = nullptr;
@@ -445,6 +454,15 @@ void TSQLSubExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* tok
   FExpressionBody->ExecuteTokenAdded(this, token);
 }
 
+void TSQLSubExpression::DoParseComplete() {
+  TSQLExpression* body = FExpressionBody.get();
+  if (body && body->ParseStarted() && !body->ParseComplete()) {
+    if (!Bof() && !Eof() && !body->Locate(CurrentToken())) body->Last();
+    body->SetParseComplete(true);
+  }
+  TSQLExpressionPart::DoParseComplete();
+}
+
 void TSQLSubExpression::ReleaseParseResults() {
   FExpressionBody.reset();
   TSQLExpressionPart::ReleaseParseResults();
@@ -471,6 +489,11 @@ void TSQLExpressionFunction::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj
   }
   TSQLExpressionPart::ExecuteTokenAdded(sender, token);
   FeedCallArguments(this, FFunctionParameters.get(), FParameterParseStarted, token);
+}
+
+void TSQLExpressionFunction::DoParseComplete() {
+  CompleteArgumentsAtCursor(this, FFunctionParameters.get());
+  TSQLExpressionPart::DoParseComplete();
 }
 
 void TSQLExpressionFunction::ReleaseParseResults() {
@@ -513,7 +536,7 @@ void TSQLExpressionSubselect::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenOb
     FFirstToken = false;
     return;
   }
-  FeedSubSelect(this, FSelectStm, token, "Only blanks and comments may come before SELECT");
+  FeedSubSelect(this, FSelectStm, token);
 }
 
 void TSQLExpressionSubselect::ReleaseParseResults() {

@@ -227,6 +227,8 @@ class TSQLSubExpression : public TSQLExpressionPart {
   void ReleaseParseResults() override;
   bool CanParseEnd() override { return false; }
   void InitializeParse() override;
+  // Completed before its ")" (the text ended): the body completes first.
+  void DoParseComplete() override;
 
  private:
   Owned<TSQLExpression> FExpressionBody;
@@ -250,6 +252,8 @@ class TSQLExpressionFunction : public TSQLExpressionPart {
   void ReleaseParseResults() override;
   bool CanParseEnd() override { return false; }
   void InitializeParse() override;
+  // Completed before its ")" (the text ended): the argument list completes first.
+  void DoParseComplete() override;
 
  private:
   Owned<TSQLTokenListBookmark> FFunctionNameToken;
@@ -321,9 +325,10 @@ void FeedCallArguments(TSQLStatementPart* part, TSQLStatementPartList* list, boo
 // A parenthesised sub-select, after its "(": the symbol SELECT makes `stm` (the class
 // registered for SELECT, owned by `part`'s statement); later tokens go to it; the ")" that it
 // can end at finishes it and completes `part`. Before SELECT only blanks and comments may come
-// (assertion `beforeSelect`).
-void FeedSubSelect(TSQLStatementPart* part, Owned<TCustomSQLStatement>& stm, TSQLTokenObj* token,
-                   const char* beforeSelect);
+// (anything else: ESQLInvalidTokenEncountered for `part`).
+void FeedSubSelect(TSQLStatementPart* part, Owned<TCustomSQLStatement>& stm, TSQLTokenObj* token);
+// Completes an unfinished argument list at `part`'s cursor (before `part` itself completes).
+void CompleteArgumentsAtCursor(TSQLStatementPart* part, TSQLStatementPartList* list);
 // Completes `part` with its window ending just before `token` (at its last token when `token`
 // is not in it).
 void CompletePartBefore(TSQLStatementPart* part, TSQLTokenObj* token);

@@ -147,9 +147,17 @@ void TSecondaryFieldReference::InitializeParse() {
 void TSecondaryFieldReference::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
   TSQLStatementPart::ExecuteTokenAdded(sender, token);
   if (token->TokenType() == stLParen && FReferenceType != sfrFunction) {
+    // Only a name can be called: "(A)" or "1(" is no item this part can read.
+    First();
+    TSQLToken first = CurrentToken()->TokenType();
+    Locate(token);
+    if (first != stSymbol && first != stQuotedSymbol)
+      throw ESQLInvalidTokenEncountered(this, token);
     SwitchToFunction();
     return;
   }
+  // A column number or a call that is complete takes no more tokens.
+  if (FReference && FReference->ParseComplete()) throw ESQLInvalidTokenEncountered(this, token);
   if (FReferenceType == sfrUnknown) {
     ZN_SQLP_ASSERT(!FReference, "Secondary reference already has a reference");
     if (token->TokenType() == stNumber) {

@@ -126,6 +126,11 @@ void TSQLStoredProcReference::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenOb
   FeedCallArguments(this, FStoredProcedureParameters.get(), FParameterParseStarted, token);
 }
 
+void TSQLStoredProcReference::DoParseComplete() {
+  CompleteArgumentsAtCursor(this, FStoredProcedureParameters.get());
+  TSQLDataReference::DoParseComplete();
+}
+
 void TSQLStoredProcReference::ReleaseParseResults() {
   TSQLDataReference::ReleaseParseResults();
   FStoredProcedureNameToken.reset();
@@ -162,8 +167,7 @@ void TSQLSelectReference::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* t
     FFirstToken = false;
     return;
   }
-  FeedSubSelect(this, FSelectStm, token,
-                "SQLTableRefParsers: only blanks and comments may come before SELECT");
+  FeedSubSelect(this, FSelectStm, token);
 }
 
 void TSQLSelectReference::ReleaseParseResults() {

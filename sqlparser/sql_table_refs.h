@@ -86,6 +86,8 @@ class TSQLStoredProcReference : public TSQLDataReference {
   // Ends only at its closing parenthesis.
   bool CanParseEnd() override { return false; }
   void InitializeParse() override;
+  // Completed before its ")" (the text ended): the parameter list completes first.
+  void DoParseComplete() override;
 
  private:
   bool FParameterParseStarted = false;

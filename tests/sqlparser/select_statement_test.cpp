@@ -362,6 +362,32 @@ TEST_F(SelectTest, SelectFieldValuesAndAliases) {
   EXPECT_EQ(star->FieldName(), "*");
 }
 
+TEST_F(SelectTest, TextEndingInsideParenthesesStillCompletesEveryPart) {
+  for (const char* text : {"SELECT * FROM T WHERE A IN ('X', ", "SELECT A FROM T WHERE F(A, ",
+                           "SELECT * FROM T JOIN P(1, ", "SELECT se#ect a, b FROM t WHERE (a"}) {
+    SCOPED_TRACE(text);
+    Parse p(text);
+    EXPECT_EQ(p.back(), p.parser.Text());
+    EXPECT_TRUE(p.stm()->StatementPartStack().empty());
+  }
+}
+
+TEST_F(SelectTest, InputThatNoPartCanReadGetsAParseError) {
+  for (const char* text :
+       {"SELECT * FROM T EXISTS (S ECT 1)", "SELECT * FROM T JOIN (A) X ON 1 = 1",
+        "SELECT * FROM T ORDER BY 2 DESCX", "SELECT * FROM T ORDER BY (A)",
+        "SELECT * FROM T ORDER BY 1(2)"}) {
+    SCOPED_TRACE(text);
+    TAdvancedSQLParser parser;
+    parser.SetText(text);
+    EXPECT_THROW(
+        {
+          while (parser.TokenType() != stEnd) parser.NextToken();
+        },
+        ESQLInvalidTokenEncountered);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Expressions
 
