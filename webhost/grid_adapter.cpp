@@ -87,14 +87,16 @@ class TGridAdapter : public IGridAdapter {
     int end = std::min(rc, offset + std::max(0, count));
     Cache& cache = caches_[&g];
     if (ds->State() != dsBrowse) {
+      if (cache.dataset != ds) cache.rows.clear();
       for (int r = offset; r < end; ++r) {
         auto it = cache.rows.find(r);
         out["rows"].push_back(it == cache.rows.end() ? json() : it->second);
       }
       return out;
     }
-    if (cache.rows.size() > 5000 || cache.count != rc) cache.rows.clear();
+    if (cache.rows.size() > 5000 || cache.count != rc || cache.dataset != ds) cache.rows.clear();
     cache.count = rc;
+    cache.dataset = ds;
     // Visit the rows without telling anyone, then come back to the current record.
     TDataSetNotifyEvent before = ds->BeforeScroll, after = ds->AfterScroll;
     ds->BeforeScroll = nullptr;
@@ -159,6 +161,7 @@ class TGridAdapter : public IGridAdapter {
   struct Cache {
     std::map<int, json> rows;
     int count = -1;
+    const TDataSet* dataset = nullptr;  // compared only
   };
   std::map<TDBGrid*, Cache> caches_;
 };

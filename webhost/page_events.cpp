@@ -142,7 +142,7 @@ void TPageEvents::Apply(const json& e) {
       co->UserSelect(index);
   } else if (type == "tab") {
     auto* pc = dynamic_cast<TPageControl*>(c);
-    auto* sheet = dynamic_cast<TTabSheet*>(renderer_.Resolve(IntOf(e, "page")));
+    auto* sheet = dynamic_cast<TTabSheet*>(renderer_.Resolve(IntOf(e, "sheet")));
     if (pc && sheet && sheet->PageControl() == pc) pc->UserSelectPage(sheet);
   } else if (type == "nav") {
     if (INavigatorAdapter* nav = NavigatorAdapterFor(c)) nav->Press(TextOf(e, "button"));

@@ -9,7 +9,7 @@
 //                              and the key that remains goes between before and after; Enter
 //                              and Escape that remain press the form's Default / Cancel button
 //   select   index             an item of a combo or radio group chosen
-//   tab      page              a tab of a page control chosen
+//   tab      sheet             a tab of a page control chosen (the sheet's node id)
 //   menu                       a menu item clicked (id: its node id)
 //   answer   dialog, r|date|name|cancel   the answer to a dialog
 //   gridrow  row; gridcell row col text; gridbtn row col   the grid

@@ -137,6 +137,17 @@ try {
 
   await page.screenshot({ path: path.join(artifacts, 'webhost-main.png'), fullPage: true });
 
+  step('choose a tab');
+  const tabs = page.locator('[data-name="PcObservaciones"] .zn-tabbar button');
+  check((await tabs.count()) >= 2, 'the observations have their tabs');
+  const tabName = await tabs.nth(1).getAttribute('data-tab');
+  await tabs.nth(1).click();
+  await page.waitForFunction((t) => {
+    const pc = [...window.znPage.nodes.values()].find((n) => n.n === 'PcObservaciones');
+    return window.znPage.nodes.get(pc.ap).n === t;
+  }, tabName);
+  check(await page.locator('[data-name="' + tabName + '"]').isVisible(), 'the chosen sheet shows');
+
   step('switch company');
   const combo = page.locator('[data-name="cmbEmpresa"]');
   const options = await combo.locator('option').allTextContents();

@@ -4,6 +4,7 @@
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
+#include "platform/ui/page_control.h"
 #include "platform/ui/std_controls.h"
 #include "rtl/date_time.h"
 #include "webhost/renderer.h"
@@ -88,7 +89,16 @@ struct TScreen {
     combo->Items().Add("Pendiente");
     combo->Items().Add("Aprobada");
     combo->OnChange = [this](TComponent*) { result->SetCaption("combo " + combo->Text()); };
+    pages = NewComponent<TPageControl>(f, "PcObs");
+    pages->SetParent(f);
+    for (const char* name : {"TabUno", "TabDos"}) {
+      auto* sheet = NewComponent<TTabSheet>(f, name);
+      sheet->SetPageControl(pages);
+    }
+    pages->SetActivePageIndex(0);
+    pages->OnChange = [this](TComponent*) { result->SetCaption(pages->ActivePage()->Name()); };
   }
+  TPageControl* pages;
 };
 
 class PageEventsTest : public ::testing::Test {
@@ -235,7 +245,12 @@ TEST_F(PageEventsTest, InputReachesOnlyControlsThePersonCanReach) {
     EXPECT_EQ(Result(), c.result);
   }
 
-  uint64_t s = Send({{"type", "click"}, {"id", page.IdOf("ChkActivo")}});
+  uint64_t s = Send({{"type", "tab"}, {"id", page.IdOf("PcObs")}, {"sheet", page.IdOf("TabDos")}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
+  EXPECT_EQ(Result(), "TabDos");
+  EXPECT_EQ(page.Named("PcObs")["ap"], page.IdOf("TabDos"));
+
+  s = Send({{"type", "click"}, {"id", page.IdOf("ChkActivo")}});
   ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
   EXPECT_EQ(page.Named("ChkActivo")["ck"], 1);
 

@@ -156,7 +156,9 @@
     if (v && v.kind !== n.k) { v.el.remove(); views.delete(id); v = null; }
     const fresh = !v;
     if (!v) { v = create(n); views.set(id, v); }
-    if (fresh || full || changed.has(id)) { v.node = n; update(v, n); }
+    // A page control draws its tabs from its sheets: a sheet's caption counts as its own change.
+    const tabsChanged = n.k === 'pages' && (n.c || []).some((c) => changed.has(c));
+    if (fresh || full || changed.has(id) || tabsChanged) { v.node = n; update(v, n); }
     if (n.c && v.content) layoutChildren(v, n, changed, full);
     return v;
   }
@@ -365,7 +367,7 @@
           b.dataset.tab = t.n || '';
           b.classList.toggle('zn-active', cid === n.ap);
           b.disabled = !n.e;
-          b.addEventListener('click', () => send({ type: 'tab', id: v.id, page: cid }));
+          b.addEventListener('click', () => send({ type: 'tab', id: v.id, sheet: cid }));
           v.tabbar.appendChild(b);
         }
         break;
