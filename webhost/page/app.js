@@ -20,7 +20,6 @@
   const pendingEdits = new Map();  // id -> text not sent yet
   const lastEditSeq = new Map();   // id -> seq of the last edit or key sent
   let editTimer = 0;
-  let lastFocusSeq = 0;
   let programmaticFocus = false;
   let pointerTarget = null;
 
@@ -143,6 +142,7 @@
     for (const el of Array.from(app.children)) {
       if (!mainRoot || el !== (views.get(mainRoot) || {}).el) el.remove();
     }
+    resyncEdits();
     renderDialogs();
     renderDownloads();
     syncFocus();
@@ -292,7 +292,7 @@
     pointerTarget = null;
     if (clickable && byPointer) return;
     if (meta.focus === v.id) return;
-    lastFocusSeq = send({ type: 'focus', id: v.id });
+    send({ type: 'focus', id: v.id });
   }
 
   function onKey(v, e) {
@@ -452,6 +452,18 @@
       if ((lastEditSeq.get(v.id) || 0) > acked()) return;
     }
     if (e.value !== text) e.value = text;
+  }
+
+  // Once the host has handled what was typed, the edit shows the host's text (a refused or
+  // changed text included).
+  function resyncEdits() {
+    const done = acked();
+    for (const [id, s] of lastEditSeq) {
+      if (s > done || pendingEdits.has(id)) continue;
+      lastEditSeq.delete(id);
+      const v = views.get(id), n = nodes.get(id);
+      if (v && n && (n.k === 'edit' || n.k === 'memo') && !n.pw && v.el.value !== (n.t || '')) v.el.value = n.t || '';
+    }
   }
 
   // Children flow in rows by their Top, each row ordered by Left; aligned children take the
