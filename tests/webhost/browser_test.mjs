@@ -66,7 +66,8 @@ async function postgresLeg(browser) {
     check(!(await page.content()).includes(password) && !pgHost.output().includes(password),
           'the password is neither printed nor in the page');
     await page.close();
-    check((await pgHost.stop()) === 0, 'the PostgreSQL host ends cleanly');
+    const code = await pgHost.stop();
+    check(code === 0, 'the PostgreSQL host ends cleanly (exit ' + code + '):\n' + pgHost.output());
     pgHost = null;
   } finally {
     if (pgHost) await pgHost.stop().catch(() => {});
