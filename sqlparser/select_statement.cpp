@@ -86,6 +86,10 @@ void TSelectSQLStatement::AfterConstruction() {
 }
 
 void TSelectSQLStatement::BeforeDestruction() {
+  // Emptied first, so that the parts released below do not look themselves up one by one.
+  for (TListOfSQLTokenLists* registry : {AllTables(), AllFields(), AllFieldReferences()}) {
+    if (registry) registry->Clear();
+  }
   FHavingClause.reset();
   FGroupByClause.reset();
   FOrderByClause.reset();

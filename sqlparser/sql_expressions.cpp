@@ -296,9 +296,14 @@ void TSQLMultipartExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenOb
 void TSQLMultipartExpression::CreatePartFromScanner() {
   Owned<TSQLExpressionPartBuilder> scanner = std::move(FExpressionScanner);
   if (scanner->IsEmpty()) return;
-  scanner->First();
-  TSQLTokenObj* first = scanner->CurrentToken();
-  if (scanner->Decision() == ebdInsufficientInfo || !Locate(first)) return;
+  if (scanner->Decision() == ebdInsufficientInfo) return;
+  // The scanner's first token: a node of the one chain, normally a few tokens before this
+  // expression's end (no walk from the start of a long expression).
+  PdllNode first = scanner->Head()->dllnNext;
+  PdllNode n = first;
+  while (n && n != FTail) n = n->dllnNext;
+  if (!n) return;  // not in this expression
+  GotoNode(first);
   Owned<TSQLExpressionPart> part = scanner->CreateExpressionPart();
   scanner.reset();
   TSQLExpressionPart* raw = part.release();  // owned through the chain from here

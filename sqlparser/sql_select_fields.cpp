@@ -29,14 +29,12 @@ bool IsJoinWord(const TSQLTokenObj* token) {
 
 void TSQLSelectField::DoParseStarted() {
   TSQLStatementPart::DoParseStarted();
-  FValueExpression = Make<TSQLFieldReference>(FOwnerStatement);
+  Owned<TSQLFieldReference> ref = Make<TSQLFieldReference>(FOwnerStatement);
+  fieldRef_ = ref.get();
+  FValueExpression.reset(ref.release());
   FValueExpression->SetStartPos(this, true);
   FOwnerStatement->AddField(this);
   FLastWasDelmitier = false;
-}
-
-TSQLFieldReference* TSQLSelectField::FieldRef() const {
-  return dynamic_cast<TSQLFieldReference*>(FValueExpression.get());
 }
 
 void TSQLSelectField::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
@@ -76,6 +74,7 @@ void TSQLSelectField::ParseFieldAlias(TSQLTokenObj* token) {
 }
 
 void TSQLSelectField::SwitchToSelectExpression() {
+  fieldRef_ = nullptr;
   FValueExpression.reset();
   FValueExpression = Make<TSQLSelectExpression>(FOwnerStatement);
   TSQLExpressionBase* value = FValueExpression.get();
@@ -105,6 +104,7 @@ void TSQLSelectField::DoParseComplete() {
 
 void TSQLSelectField::ReleaseParseResults() {
   if (FOwnerStatement) FOwnerStatement->RemoveField(this);
+  fieldRef_ = nullptr;
   FValueExpression.reset();
   FFieldAlias.reset();
   TSQLStatementPart::ReleaseParseResults();

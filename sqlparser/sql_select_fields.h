@@ -50,7 +50,7 @@ class TSQLSelectField : public TSQLStatementPart {
   std::string FieldPrefix() const;
   void SetFieldPrefix(std::string_view value);
   // The value as a field reference; nil when it is an expression.
-  TSQLFieldReference* FieldRef() const;
+  TSQLFieldReference* FieldRef() const { return fieldRef_; }
   TSQLExpressionBase* ValueExpression() const { return FValueExpression.get(); }
 
   void ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) override;
@@ -66,6 +66,7 @@ class TSQLSelectField : public TSQLStatementPart {
   Owned<TSQLTokenListBookmark> FFieldAlias;
   bool FLastWasDelmitier = false;
   Owned<TSQLExpressionBase> FValueExpression;
+  TSQLFieldReference* fieldRef_ = nullptr;  // the value while it is a field reference
 };
 
 // Commas never open a field: they are passed over like blanks and comments.

@@ -178,13 +178,11 @@ void TSQLSelectReference::ReleaseParseResults() {
 // ---------------------------------------------------------------------------------------------
 // TSQLTable
 
-TSQLTableReference* TSQLTable::TableReference() const {
-  return dynamic_cast<TSQLTableReference*>(FDataReference.get());
-}
-
 void TSQLTable::DoParseStarted() {
   TSQLStatementPart::DoParseStarted();
-  FDataReference = Make<TSQLTableReference>(FOwnerStatement, this);
+  Owned<TSQLTableReference> ref = Make<TSQLTableReference>(FOwnerStatement, this);
+  tableRef_ = ref.get();
+  FDataReference.reset(ref.release());
   FOwnerStatement->AddTable(this);
 }
 
@@ -212,7 +210,7 @@ void TSQLTable::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
     ParseAlias(token);
     return;
   }
-  if (dynamic_cast<TSQLTableReference*>(ref) && !ref->IsTokenValid(token)) {
+  if (tableRef_ && !ref->IsTokenValid(token)) {
     SwitchDataReference();
     return;
   }
@@ -243,6 +241,7 @@ void TSQLTable::SwitchDataReference() {
   } else {
     throw ESQLInvalidTokenEncountered(this, first);
   }
+  tableRef_ = nullptr;
   FDataReference.reset();
   FDataReference = std::move(next);
   First();
@@ -266,6 +265,7 @@ void TSQLTable::DoParseComplete() {
 void TSQLTable::ReleaseParseResults() {
   if (FOwnerStatement) FOwnerStatement->RemoveTable(this);
   FTableAlias.reset();
+  tableRef_ = nullptr;
   FDataReference.reset();
   TSQLStatementPart::ReleaseParseResults();
 }

@@ -129,7 +129,7 @@ class TSQLTable : public TSQLStatementPart {
   std::string TablePrefix() const;
   void SetTablePrefix(std::string_view value);
   // The reference as a plain table, or nil.
-  TSQLTableReference* TableReference() const;
+  TSQLTableReference* TableReference() const { return tableRef_; }
 
   void ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) override;
   void ReleaseParseResults() override;
@@ -146,6 +146,7 @@ class TSQLTable : public TSQLStatementPart {
   bool FLastWasDelmitier = false;
   Owned<TSQLTokenListBookmark> FTableAlias;
   bool FIgnoreToken = false;
+  TSQLTableReference* tableRef_ = nullptr;  // the reference while it is a plain table
 };
 
 class TSQLTableList : public TSQLStatementPartList {
