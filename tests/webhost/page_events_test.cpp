@@ -269,5 +269,27 @@ TEST_F(PageEventsTest, InputReachesOnlyControlsThePersonCanReach) {
   EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{1200, 800}}));
 }
 
+TEST(WebUiHost, FileNamesNeverCarryAFolder) {
+  const struct {
+    const char* given;
+    const char* safe;
+  } cases[] = {
+      {"informe.pdf", "informe.pdf"},
+      {"../../etc/passwd", "passwd"},
+      {"C:\\temp\\x.xlsx", "x.xlsx"},
+      {"/abs/path/", ""},
+      {"..", ""},
+      {".", ""},
+      {"a\nb\x01"
+       "c.txt",
+       "abc.txt"},
+      {"Reporte de incapacidades.rtf", "Reporte de incapacidades.rtf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(TWebUiHost::SafeFileName(c.given), c.safe);
+  }
+}
+
 }  // namespace
 }  // namespace zn::webhost
