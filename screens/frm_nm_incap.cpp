@@ -30,11 +30,14 @@ TfrmNmIncap::TfrmNmIncap() {
   CreateControls();
   CreateColumns();
   FillLink();
+  dtsFrm->OnStateChange = [this](TDataSource& sender) { dtsFrmStateChange(sender); };
   // The data module's datasets take this form's connection as their remote server.
   if (DtmNmIncap) DtmNmIncap->BindMainForm(*this);
 }
 
 TfrmNmIncap::~TfrmNmIncap() {
+  // The base form lets its data source go after this part of the form is gone.
+  dtsFrm->OnStateChange = nullptr;
   if (DtmNmIncap) DtmNmIncap->UnbindMainForm(*this);
 }
 
@@ -46,6 +49,7 @@ void TfrmNmIncap::FillLink() {
   link_.AuEps180Autorizado = &AuEps180Autorizado;
   link_.ReadPerMod = [this] { return SetPerMod(); };
   link_.WritePerMod = [this](const std::string& value) { GetPerMod(value); };
+  link_.ValidacionesPantalla = [this] { ValidacionesPantalla(); };
   // Refuses every movement until the first company change has built the checker.
   link_.ValidarPermisoMovi = [this](TDataSet& dataSet, const std::string& fieldName,
                                     bool allRows) {

@@ -32,6 +32,7 @@ class TBitBtn;
 class TCheckBox;
 class TColumn;
 class TComboBox;
+class TDataSource;
 class TDBCheckBox;
 class TDBCmbCodigoBox;
 class TDBEdit;
@@ -111,6 +112,30 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   void VerOrd(SClientDataSet& qry);
   // Does nothing; the print handlers call it.
   void Manrepo(TComponent* Sender);
+
+  // ---- Screen state (frm_nm_incap_state.cpp) --------------------------------------------------
+  // dtsFrm's OnStateChange: the incapacity dataset's state goes to the data module's FState, then
+  // the screen follows it (ValidacionesPantalla).
+  void dtsFrmStateChange(TDataSource& Sender);
+  // Sets the controls from the data module's FState (and, in edit, the record's base):
+  //   insert: identity editable (DBGfrmColumnsHab, Habilitar), the reclassification controls,
+  //     base and value edits (clWindow) and their buttons enabled, the grid columns bas_liqu
+  //     (with its ellipsis) and val_inca editable in clInfoBk;
+  //   any other state: the reclassification controls disabled;
+  //   edit: identity locked (DBGfrmColumnsDes, Deshabilitar); with a base above 0 the base and
+  //     value edits (clBtnFace) and their buttons disabled, else they keep their state;
+  //   inactive, browse: identity locked in the editable colours (DBGfrmColumnsHab,
+  //     Deshabilitar), base and value edits (clBtnFace) and buttons disabled.
+  // Only insert makes the two grid columns editable. The data module's reconcile-error handler
+  // calls it too (through the link).
+  void ValidacionesPantalla();
+  // Enables (Value true) or disables ParentControl and everything inside it, depth first in
+  // child order, through the published Enabled property; ParentControl itself (windowed
+  // children too, as parents) then takes aClEnabled or aClDisabled as its published Color,
+  // unless that colour is clLeaveAsIs (-1) or the kind has no Color. Non-windowed children keep
+  // their colour.
+  void PropagateEnable(TWinControl& ParentControl, bool Value, TColor aClEnabled,
+                       TColor aClDisabled);
 
   // ---- IMainFormLink -------------------------------------------------------------------------
   // The members the data module reads and writes (records/main_form_link.h).
@@ -309,6 +334,8 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   TDtmGnLibre& Libre() const;
   // The grid column of the field (NumCol).
   TColumn& Col(const std::string& NomField);
+  // The grid column bound to the field as the host's NumeroColumna finds it; nullptr when none.
+  TColumn* StateColumn(const char* fieldName) const;
   void SetIdentityEditable(bool editable);
   void SetIdentityColors(TColor columns, TColor codEmpl);
   // Writes the company the base form will choose into the Tag and gStCodiEmpr (FormCreate).

@@ -96,7 +96,9 @@ TEST_F(FrmNmIncapTest, FormStreamSettings) {
   EXPECT_STREQ(form_->ClassName(), "TfrmNmIncap");
 }
 
-// A spot check of the control tree: class, container, caption, field and initial state.
+// A spot check of the control tree: class, container, caption, field and initial state. The
+// list is open in browse state by then, so the controls the screen state locks in browse show
+// as locked (the employee code, the reclassification number and its picker).
 TEST_F(FrmNmIncapTest, ControlsByContainerCaptionFieldAndState) {
   enum { V = 1, E = 2, R = 4 };  // visible, enabled, read-only
   static const struct {
@@ -110,7 +112,7 @@ TEST_F(FrmNmIncapTest, ControlsByContainerCaptionFieldAndState) {
   } cases[] = {
       {"PnlEmple", "TPanel", "ScBFrm", nullptr, nullptr, V | E, 0},
       {"ZPField1", "TZPField", "PnlEmple", nullptr, nullptr, V | E, 1},
-      {"DBECodEmpl", "TDBEdit", "PnlEmple", nullptr, "cod_empl", V | E, 0},
+      {"DBECodEmpl", "TDBEdit", "PnlEmple", nullptr, "cod_empl", V, 0},
       {"DBEdtNroCont", "TDBEdit", "PnlEmple", nullptr, "nro_cont", V, 0},
       {"DBEdit3", "TDBEdit", "PnlEmple", nullptr, "DtfCodPare", V, 0},
       {"ZNotas1", "TZNotas", "PnlEmple", nullptr, nullptr, V | E, 0},
@@ -135,8 +137,8 @@ TEST_F(FrmNmIncapTest, ControlsByContainerCaptionFieldAndState) {
       {"DBCheckBox2", "TDBCheckBox", "pnlInds", nullptr, "REQ_HOSP", V | E, 0},
       {"ChkCamTipInca", "TCheckBox", "pnlInds", "Cambiar Tipo Incapacidad", nullptr, V | E, 0},
       {"gbxReclasifica", "TGroupBox", "ScBFrm", "Reclasificación", nullptr, V | E, 0},
-      {"ZPFNumIrec", "TZPField", "gbxReclasifica", nullptr, nullptr, V | E, 1},
-      {"DBEdtNumIrec", "TDBEdit", "gbxReclasifica", nullptr, "NUM_IREC", V | E | R, 0},
+      {"ZPFNumIrec", "TZPField", "gbxReclasifica", nullptr, nullptr, V, 1},
+      {"DBEdtNumIrec", "TDBEdit", "gbxReclasifica", nullptr, "NUM_IREC", V | R, 0},
       {"GrbNroIntr", "TGroupBox", "ScBFrm", "Incapacidad Transcrita", nullptr, V | E, 0},
       {"ZPFNumIntr", "TZPField", "GrbNroIntr", nullptr, nullptr, V | E, 1},
       {"EdtNumIntr", "TDBEdit", "GrbNroIntr", nullptr, "NRO_INTR", V | E | R, 0},
@@ -256,7 +258,8 @@ TEST_F(FrmNmIncapTest, GridColumns) {
     const TColumn& c = *cols[i];
     EXPECT_EQ(c.FieldName(), fields[i]);
     EXPECT_NE(c.Field(), nullptr) << "the list has the column's field";
-    const bool readOnly = i == 0 || i == 7 || i == 12 || i == 35;
+    // The identity columns (1 to 4) are locked by the screen state of the open list.
+    const bool readOnly = (i >= 0 && i <= 4) || i == 7 || i == 12 || i == 35;
     EXPECT_EQ(c.ReadOnly(), readOnly);
     EXPECT_EQ(c.Color(), (i == 7 || i == 12) ? clBtnFace : clInfoBk);
     const bool ellipsis = (i >= 14 && i <= 17) || i == 21 || i == 22 || i == 50;
