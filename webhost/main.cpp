@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
   try {
     appserver::RegisterEmbeddedServers();
     session = ResolveSession(options);
+    if (options.Password) options.Password->assign(options.Password->size(), '\0');
     filesDir = MakeFilesDir();
   } catch (const std::exception& e) {
     std::cerr << "znmincap: " << e.what() << "\n";
