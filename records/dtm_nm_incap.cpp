@@ -113,6 +113,7 @@ void TDtmNmIncap::DataModuleCreate(TComponent* /*Sender*/) {
   // The record's life cycle and the employee, contract and entity rules.
   BindLifeCycleHandlers();
   BindEmployeeRules();
+  BindAttachmentHandlers();
 }
 
 // ---- Main form and connection ------------------------------------------------------------------

@@ -165,6 +165,43 @@ class TDtmNmIncap : public TComponent {
   // Whether the prototype group discards day 31 (NM_PASSO.DES_DI31 = "S" for the company).
   bool DesDia31(int16_t pSmCodGpro);
 
+  // ---- Attachments (attachments.cpp) ---------------------------------------------------------
+  // Handlers of QryGnArchi, the rows of GN_ARCHI of the current incapacity (program "ZNMINCAP",
+  // module "NM"). The files go to the company's store as QryGnPazol (GN_PAZOL, opened here for
+  // the current company when it is closed or on another one) says: USA_RFTP "S" the FTP server
+  // (the main form's FTP client, a TZFtpClient, with the deciphered FTP_PASS), else the folder
+  // ARC_PHAT. A stored name (NOM_ARCH + EXT_ARCH) must be one plain file name; a name with
+  // directory parts is refused before anything is written.
+  //
+  // New row: "No Existe Registro de Empleado" without cod_empl; gInSecueP := the employee's
+  // highest RMT_ARCH of the program (over every incapacity and company) + 1, or 1; audit
+  // columns (user, server time, "A"), company, employee, rmt_inca, "NM", "ZNMINCAP",
+  // RMT_ARCH 0, COD_ARCH <employee>_ZNMINCAP_<gInSecueP>, NUM_ARCH null.
+  void QryGnArchiNewRecord(TDataSet& DataSet);
+  // Audit columns of an edited row: user, server time, "M".
+  void QryGnArchiAfterEdit(TDataSet& DataSet);
+  // Stores the file gsArcAux (nothing when it equals NOM_ARCH, trimmed, and gSPhatMemorandos
+  // is empty). FTP: "No se ha podido conectar con el servidor <host>" when the client cannot
+  // log in; a failed directory change or upload raises the client's error; either refuses the
+  // post. Folder: created with its parents (nothing copied when that fails, NOM_ARCH is empty or
+  // gSPhatMemorandos is empty); a failed copy shows "Problemas transfiriendo archivo..!!",
+  // empties NOM_ARCH and gSPhatMemorandos, and the row is stored.
+  void QryGnArchiBeforePost(TDataSet& DataSet);
+  // Once the server has stored the row (right here when the dataset does not apply to a
+  // server), counts the incapacity's attachments (QryGnArchiBk): the dialog's BtnArchivo is
+  // enabled with one or more, disabled with none (and the form's SpeedButtonDctos comes to the
+  // front).
+  void QryGnArchiAfterPost(TDataSet& DataSet);
+  // gStNomArcBor := the stored name (FTP) or its path in the folder; empty when the row has no
+  // plain file name (nothing to remove).
+  void QryGnArchiBeforeDelete(TDataSet& DataSet);
+  // The file is removed once the server has removed the row (right here when the dataset does
+  // not apply to a server): FTP errors raise (the file stays), a folder file that cannot be
+  // removed is ignored. BtnArchivo follows whether rows remain.
+  void QryGnArchiAfterDelete(TDataSet& DataSet);
+  // The work above that waits for the server: done only when the apply left no change behind.
+  void QryGnArchiAfterApplyUpdates(TClientDataSet& DataSet);
+
   // ---- Shared state ----------------------------------------------------------------------------
   // Written and read by the rules and the main form; all start zero, false or empty.
   TDataSetState FState = dsInactive;  // the record's editing state as the rules see it
@@ -353,6 +390,9 @@ class TDtmNmIncap : public TComponent {
   // Binds the life-cycle handlers and the employee rules (called by DataModuleCreate).
   void BindLifeCycleHandlers();
   void BindEmployeeRules();
+  void BindAttachmentHandlers();
+  void RemoveAttachmentFile();
+  void CountAttachments();
   void ValidarEntidadPais();
   void AsignarEntidadEPS();
   void AsignarEntidadARP();
@@ -361,6 +401,9 @@ class TDtmNmIncap : public TComponent {
   std::vector<TClientDataSet*> datasets_;
   std::vector<std::unique_ptr<TDataSource>> data_sources_;
   IMainFormLink* main_form_ = nullptr;
+  // Attachment work that waits for the server's apply of QryGnArchi.
+  bool archivo_por_borrar_ = false;  // remove the deleted row's file
+  bool contar_adjuntos_ = false;     // count the incapacity's attachments after a post
 };
 
 // The instance of the load (see the file comment); nullptr while none exists.
