@@ -216,32 +216,51 @@ void TSQLExpressionPartBuilder::ExecuteTokenAdded(TSqlpObject* sender, TSQLToken
   ZN_SQLP_ASSERT(false, kUnimplementedScanState);
 }
 
+TSQLExpressionPartType TSQLExpressionPartBuilder::DecisiveType(TSQLStatementPart* part,
+                                                               TSQLTokenObj* token) {
+  if (part->OwnerStatement()->IsTokenOperator(token)) return eptOperator;
+  switch (token->TokenType()) {
+    case stString:
+    case stParameter:
+    case stNumber:
+      return eptConstant;
+    case stSymbol:
+    case stQuotedSymbol:
+    case stLParen:
+    case stDelimitier:
+    case stComment:
+    case stEQ:
+    case stPlaceHolder:
+    case stEnd:
+      return eptUnknown;
+    default:
+      return eptUnrecognized;
+  }
+}
+
+Owned<TSQLExpressionPart> TSQLExpressionPartBuilder::NewPart(TSQLExpressionPartType type,
+                                                             TCustomSQLStatement* statement) {
+  switch (type) {
+    case eptMultipart:
+      return Make<TSQLSubExpression>(statement);
+    case eptFieldRef:
+      return Make<TSQLFieldReference>(statement);
+    case eptConstant:
+      return Make<TSQLExpressionConstant>(statement);
+    case eptFunction:
+      return Make<TSQLExpressionFunction>(statement);
+    case eptOperator:
+      return Make<TSQLExpressionOperator>(statement);
+    case eptSubSelect:
+      return Make<TSQLExpressionSubselect>(statement);
+    default:
+      return Make<TSQLUnrecognizedExpression>(statement);
+  }
+}
+
 Owned<TSQLExpressionPart> TSQLExpressionPartBuilder::CreateExpressionPart() {
   SetParseComplete(true);
-  Owned<TSQLExpressionPart> part;
-  switch (FExpressionType) {
-    case eptMultipart:
-      part = Make<TSQLSubExpression>(FOwnerStatement);
-      break;
-    case eptFieldRef:
-      part = Make<TSQLFieldReference>(FOwnerStatement);
-      break;
-    case eptConstant:
-      part = Make<TSQLExpressionConstant>(FOwnerStatement);
-      break;
-    case eptFunction:
-      part = Make<TSQLExpressionFunction>(FOwnerStatement);
-      break;
-    case eptOperator:
-      part = Make<TSQLExpressionOperator>(FOwnerStatement);
-      break;
-    case eptSubSelect:
-      part = Make<TSQLExpressionSubselect>(FOwnerStatement);
-      break;
-    default:
-      part = Make<TSQLUnrecognizedExpression>(FOwnerStatement);
-      break;
-  }
+  Owned<TSQLExpressionPart> part = NewPart(FExpressionType, FOwnerStatement);
   First();
   part->SetStartPos(this, true);
   return part;
@@ -285,6 +304,20 @@ void TSQLMultipartExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenOb
     return;
   }
   if (!FExpressionScanner) {
+    // Blanks before an operand start no scan (a scanner passes over them anyway), and a token
+    // that decides on its own (an operator, a constant) becomes its part at once, as the
+    // scanner would decide on it.
+    if (IsBlankOrComment(token)) return;
+    TSQLExpressionPartType type = TSQLExpressionPartBuilder::DecisiveType(this, token);
+    if (type != eptUnknown) {
+      Owned<TSQLExpressionPart> part = TSQLExpressionPartBuilder::NewPart(type, FOwnerStatement);
+      part->SetStartPos(this, true);
+      TSQLExpressionPart* raw = AppendSubPart(std::move(part));
+      ExtendWindowTo(raw, this, token);
+      raw->ExecuteTokenAdded(this, token);
+      if (raw->ParseComplete()) FExpressionPartInParse = nullptr;
+      return;
+    }
     FExpressionScanner = Make<TSQLExpressionPartBuilder>(FOwnerStatement);
     FExpressionScanner->SetStartPos(this, true);
   }
@@ -306,6 +339,18 @@ void TSQLMultipartExpression::CreatePartFromScanner() {
   GotoNode(first);
   Owned<TSQLExpressionPart> part = scanner->CreateExpressionPart();
   scanner.reset();
+  AppendSubPart(std::move(part));
+  ++refeedDepth_;
+  try {
+    RefeedFromCursor(this);
+  } catch (...) {
+    --refeedDepth_;
+    throw;
+  }
+  --refeedDepth_;
+}
+
+TSQLExpressionPart* TSQLMultipartExpression::AppendSubPart(Owned<TSQLExpressionPart> part) {
   TSQLExpressionPart* raw = part.release();  // owned through the chain from here
   raw->FPreviousExpressionPart = FLastSubPart;
   if (FLastSubPart) {
@@ -315,14 +360,7 @@ void TSQLMultipartExpression::CreatePartFromScanner() {
   }
   FLastSubPart = raw;
   FExpressionPartInParse = raw;
-  ++refeedDepth_;
-  try {
-    RefeedFromCursor(this);
-  } catch (...) {
-    --refeedDepth_;
-    throw;
-  }
-  --refeedDepth_;
+  return raw;
 }
 
 bool TSQLMultipartExpression::CanParseEnd() {

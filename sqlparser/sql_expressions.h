@@ -92,6 +92,12 @@ class TSQLExpressionPartBuilder : public TSQLExpressionBase {
   // Completes the scanner and returns a new part of the decided type, its window starting
   // (strictly) at the scanner's first token. The caller owns it.
   virtual Owned<TSQLExpressionPart> CreateExpressionPart();
+  // The type a first token decides on its own (operators, constants, other single tokens);
+  // eptUnknown when the scan needs more tokens.
+  static TSQLExpressionPartType DecisiveType(TSQLStatementPart* part, TSQLTokenObj* token);
+  // A new part of `type` for `statement`.
+  static Owned<TSQLExpressionPart> NewPart(TSQLExpressionPartType type,
+                                           TCustomSQLStatement* statement);
 
  private:
   void Final(TSQLExpressionPartType type);
@@ -148,6 +154,8 @@ class TSQLMultipartExpression : public TSQLExpressionPart {
 
  protected:
   void CreatePartFromScanner();
+  // Links `part` at the end of the chain and makes it the part in parse.
+  TSQLExpressionPart* AppendSubPart(Owned<TSQLExpressionPart> part);
   void FreeSubParts();
 
   TSQLExpressionPart* FExpressionPartInParse = nullptr;

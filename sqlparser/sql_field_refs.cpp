@@ -51,6 +51,7 @@ void TSQLFieldReference::DoParseStarted() {
   FFieldPrefixies = Make<TSQLTokenList>(FOwnerStatement, this);
   FFieldPrefixies->SetEndPos(this, false);
   FOwnerStatement->AddFieldReference(this);
+  registered_ = true;
 }
 
 void TSQLFieldReference::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
@@ -99,7 +100,9 @@ void TSQLFieldReference::ReleaseParseResults() {
   TSQLExpressionPart::ReleaseParseResults();
   FFieldPrefixies.reset();
   FFieldName.reset();
-  if (FOwnerStatement) FOwnerStatement->RemoveFieldReference(this);
+  // Only a started reference is registered (a search for one that is not walks the registry).
+  if (registered_ && FOwnerStatement) FOwnerStatement->RemoveFieldReference(this);
+  registered_ = false;
 }
 
 std::string TSQLFieldReference::FieldName() const {

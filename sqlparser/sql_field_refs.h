@@ -59,6 +59,7 @@ class TSQLFieldReference : public TSQLExpressionPart {
   Owned<TSQLTokenListBookmark> FFieldName;
   Owned<TSQLTokenList> FFieldPrefixies;
   bool FLastWasPeriod = false;  // a name is expected next
+  bool registered_ = false;     // in the statement's AllFieldReferences
 };
 
 // Wraps a field reference, a column number (a constant) or a function call.

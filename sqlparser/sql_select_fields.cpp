@@ -34,6 +34,7 @@ void TSQLSelectField::DoParseStarted() {
   FValueExpression.reset(ref.release());
   FValueExpression->SetStartPos(this, true);
   FOwnerStatement->AddField(this);
+  registered_ = true;
   FLastWasDelmitier = false;
 }
 
@@ -103,7 +104,8 @@ void TSQLSelectField::DoParseComplete() {
 }
 
 void TSQLSelectField::ReleaseParseResults() {
-  if (FOwnerStatement) FOwnerStatement->RemoveField(this);
+  if (registered_ && FOwnerStatement) FOwnerStatement->RemoveField(this);
+  registered_ = false;
   fieldRef_ = nullptr;
   FValueExpression.reset();
   FFieldAlias.reset();

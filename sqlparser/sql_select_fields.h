@@ -67,6 +67,7 @@ class TSQLSelectField : public TSQLStatementPart {
   bool FLastWasDelmitier = false;
   Owned<TSQLExpressionBase> FValueExpression;
   TSQLFieldReference* fieldRef_ = nullptr;  // the value while it is a field reference
+  bool registered_ = false;                 // in the statement's AllFields
 };
 
 // Commas never open a field: they are passed over like blanks and comments.

@@ -184,6 +184,7 @@ void TSQLTable::DoParseStarted() {
   tableRef_ = ref.get();
   FDataReference.reset(ref.release());
   FOwnerStatement->AddTable(this);
+  registered_ = true;
 }
 
 bool TSQLTable::CanParseEnd() {
@@ -263,7 +264,8 @@ void TSQLTable::DoParseComplete() {
 }
 
 void TSQLTable::ReleaseParseResults() {
-  if (FOwnerStatement) FOwnerStatement->RemoveTable(this);
+  if (registered_ && FOwnerStatement) FOwnerStatement->RemoveTable(this);
+  registered_ = false;
   FTableAlias.reset();
   tableRef_ = nullptr;
   FDataReference.reset();

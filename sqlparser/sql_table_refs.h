@@ -147,6 +147,7 @@ class TSQLTable : public TSQLStatementPart {
   Owned<TSQLTokenListBookmark> FTableAlias;
   bool FIgnoreToken = false;
   TSQLTableReference* tableRef_ = nullptr;  // the reference while it is a plain table
+  bool registered_ = false;                 // in the statement's AllTables
 };
 
 class TSQLTableList : public TSQLStatementPartList {

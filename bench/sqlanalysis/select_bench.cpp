@@ -139,25 +139,27 @@ void JsonString(const std::string& s) {
 
 // A statement of about `tokens` tokens: a wide select list, joins and a long condition.
 std::string SweepStatement(int tokens) {
+  // Built with appends only (g++ 12 warns falsely on "literal" + std::string at -O3).
   std::string s = "SELECT I.COD_EMPR, I.RMT_INCA";
   int n = 6;
-  int i = 0;
-  while (n < tokens * 2 / 5) {
-    s += ", I.F" + std::to_string(i) + " AS A" + std::to_string(i);
+  for (int i = 0; n < tokens * 2 / 5; ++i) {
+    const std::string k = std::to_string(i);
+    s.append(", I.F").append(k).append(" AS A").append(k);
     n += 8;
-    ++i;
   }
-  s += "\nFROM NM_INCAP I";
+  s.append("\nFROM NM_INCAP I");
   n += 5;
   for (int j = 0; n < tokens * 3 / 5; ++j) {
-    const std::string a = "T" + std::to_string(j);
-    s += "\nLEFT JOIN NM_T" + std::to_string(j) + " " + a + " ON " + a + ".COD_EMPR = I.COD_EMPR";
+    const std::string k = std::to_string(j);
+    s.append("\nLEFT JOIN NM_T").append(k).append(" T").append(k).append(" ON T").append(k);
+    s.append(".COD_EMPR = I.COD_EMPR");
     n += 16;
   }
-  s += "\nWHERE I.COD_EMPR = :P";
+  s.append("\nWHERE I.COD_EMPR = :P");
   n += 8;
   for (int j = 0; n < tokens; ++j) {
-    s += " AND (I.X" + std::to_string(j) + " IN (1, 2) OR I.Y" + std::to_string(j) + " = 'a')";
+    const std::string k = std::to_string(j);
+    s.append(" AND (I.X").append(k).append(" IN (1, 2) OR I.Y").append(k).append(" = 'a')");
     n += 24;
   }
   return s;
