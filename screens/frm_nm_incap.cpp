@@ -4,6 +4,7 @@
 
 #include "platform/data/client_dataset.h"
 #include "platform/data/data_source.h"
+#include "platform/ftp/ftp_client.h"
 #include "platform/host/gn_libre.h"
 #include "platform/host/session.h"
 #include "platform/host/zs_db_qbe.h"
@@ -29,6 +30,7 @@ TfrmNmIncap::TfrmNmIncap() {
   SetBounds(Left(), Top(), 1378, 678);
   CreateControls();
   CreateColumns();
+  FTP = NewComponent<TZFtpClient>(this, "FTP");
   FillLink();
   dtsFrm->OnStateChange = [this](TDataSource& sender) { dtsFrmStateChange(sender); };
   // The data module's datasets take this form's connection as their remote server.
@@ -47,6 +49,7 @@ void TfrmNmIncap::FillLink() {
   link_.gStCodUsua = &gStCodUsua;
   link_.gStTipNomi = &gStTipNomi;
   link_.AuEps180Autorizado = &AuEps180Autorizado;
+  link_.FTP = FTP;
   link_.ReadPerMod = [this] { return SetPerMod(); };
   link_.WritePerMod = [this](const std::string& value) { GetPerMod(value); };
   link_.ValidacionesPantalla = [this] { ValidacionesPantalla(); };

@@ -46,6 +46,7 @@ class TPanel;
 class TSaveDialog;
 class TSpeedButton;
 class TTabSheet;
+class TZFtpClient;
 class TZInfoAyuda;
 class TZNotas;
 class TZPField;
@@ -145,6 +146,9 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   TZInfoAyuda* ZInfoAyuda = nullptr;
   SClientDataSet* CdsTemporal2 = nullptr;  // provider "DtsPTemporal2" on DCOMCnction
   TSaveDialog* SaveDialog1 = nullptr;
+  // The attachments' FTP client (IPv4, passive). It carries no settings of its own: the data
+  // module sets host, port, user and deciphered password from GN_PAZOL before each use.
+  TZFtpClient* FTP = nullptr;
 
   // ---- Employee panel ------------------------------------------------------------------------
   TPanel* PnlEmple = nullptr;
