@@ -32,17 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using test::ReadTestFile;
+using test::WriteTestFile;
 
 TDateTime ServerTime() {
   return EncodeDate(2031, 5, 6) + EncodeTime(7, 8, 9, 0);
@@ -212,7 +203,7 @@ TEST_P(AttachmentsTest, NewRowsAreNumberedPerEmployeeOverAllIncapacitiesAndAudit
 
   // An edit keeps the identity and marks the audit "M".
   const fs::path local = scratch_ / "informe.pdf";
-  WriteFile(local, "pdf");
+  WriteTestFile(local, "pdf");
   AddAttachment(local, Code() + "_ZNMINCAP_8", ".pdf");
   SClientDataSet& b = Archi();
   ASSERT_EQ(b.RecordCount(), 1);
@@ -227,24 +218,24 @@ TEST_P(AttachmentsTest, NewRowsAreNumberedPerEmployeeOverAllIncapacitiesAndAudit
 TEST_P(AttachmentsTest, FolderStoreCopiesOnPostAndRemovesAfterTheServerDeletes) {
   const fs::path folder = scratch_ / "store" / "nm";
   const fs::path local = scratch_ / "incapacidad médica.pdf";
-  WriteFile(local, "contenido");
+  WriteTestFile(local, "contenido");
   dialog_->BtnArchivo->SetEnabled(false);
   AddAttachment(local, Code() + "_ZNMINCAP_1", ".pdf");
   EXPECT_EQ(dtm_->gSPhatArchivos, folder.string());
-  EXPECT_EQ(ReadFile(folder / (Code() + "_ZNMINCAP_1.pdf")), "contenido");
+  EXPECT_EQ(ReadTestFile(folder / (Code() + "_ZNMINCAP_1.pdf")), "contenido");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM GN_ARCHI WHERE COD_EMPL = :E AND NOM_ARCH = :N",
                   {P("E", empl_), P("N", Code() + "_ZNMINCAP_1")}),
             1);
   EXPECT_TRUE(dialog_->BtnArchivo->Enabled());
 
   // A second post of the same name replaces the file.
-  WriteFile(local, "segunda");
+  WriteTestFile(local, "segunda");
   SClientDataSet& a = Archi();
   a.Edit();
   dtm_->gsArcAux = local.string();
   dtm_->gSPhatMemorandos = "memorandos";
   a.Post();
-  EXPECT_EQ(ReadFile(folder / (Code() + "_ZNMINCAP_1.pdf")), "segunda");
+  EXPECT_EQ(ReadTestFile(folder / (Code() + "_ZNMINCAP_1.pdf")), "segunda");
 
   Archi().Delete();
   EXPECT_FALSE(fs::exists(folder / (Code() + "_ZNMINCAP_1.pdf")));
@@ -254,7 +245,7 @@ TEST_P(AttachmentsTest, FolderStoreCopiesOnPostAndRemovesAfterTheServerDeletes) 
 
 TEST_P(AttachmentsTest, FolderStoreCasesThatCopyNothing) {
   const fs::path local = scratch_ / "f.pdf";
-  WriteFile(local, "x");
+  WriteTestFile(local, "x");
   struct Case {
     const char* what;
     std::string arcAux;  // the dialog's local path
@@ -304,22 +295,22 @@ TEST_P(AttachmentsTest, FailedFolderCopyShowsTheErrorAndStoresTheRowWithoutItsFi
 }
 
 TEST_P(AttachmentsTest, StoredNamesThatLeaveTheFolderAreRefused) {
-  WriteFile(scratch_ / "outside.pdf", "keep");
+  WriteTestFile(scratch_ / "outside.pdf", "keep");
   const fs::path local = scratch_ / "evil.pdf";
-  WriteFile(local, "evil");
+  WriteTestFile(local, "evil");
   for (const char* name : {"../../outside", "sub/x", "a\\..\\b"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(AddAttachment(local, name, ".pdf"), Exception);
     dtm_->QryGnArchi->Cancel();
   }
-  EXPECT_EQ(ReadFile(scratch_ / "outside.pdf"), "keep");
+  EXPECT_EQ(ReadTestFile(scratch_ / "outside.pdf"), "keep");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM GN_ARCHI WHERE COD_EMPL = :E", {P("E", empl_)}), 0);
 }
 
 TEST_P(AttachmentsTest, RefusedDeletionKeepsTheFile) {
   const fs::path folder = scratch_ / "store" / "nm";
   const fs::path local = scratch_ / "f.pdf";
-  WriteFile(local, "x");
+  WriteTestFile(local, "x");
   AddAttachment(local, Code() + "_ZNMINCAP_1", ".pdf");
   SClientDataSet& a = Archi();
   ASSERT_EQ(a.RecordCount(), 1);
@@ -335,11 +326,11 @@ TEST_P(AttachmentsTest, FtpStoreUploadsWithTheDecipheredPasswordAndDeletes) {
   fs::create_directories(server.Root() / "adjuntos" / "nm");
   SetFtpStore(server.Port(), encripta(test::FtpTestServer::kPassword), "/adjuntos/nm");
   const fs::path local = scratch_ / "informe médico.pdf";
-  WriteFile(local, "por ftp");
+  WriteTestFile(local, "por ftp");
   const std::string stored = Code() + "_ZNMINCAP_1";
   AddAttachment(local, stored, ".pdf");
   EXPECT_EQ(dtm_->gSPhatArchivos, "/adjuntos/nm");
-  EXPECT_EQ(ReadFile(server.Root() / "adjuntos/nm" / (stored + ".pdf")), "por ftp");
+  EXPECT_EQ(ReadTestFile(server.Root() / "adjuntos/nm" / (stored + ".pdf")), "por ftp");
   EXPECT_FALSE(main_->ftp->Connected());
   EXPECT_TRUE(main_->ftp->Password.empty());  // the clear password does not stay behind
   EXPECT_TRUE(dialog_->BtnArchivo->Enabled());
@@ -354,7 +345,7 @@ TEST_P(AttachmentsTest, FtpFailuresRefuseThePost) {
   test::FtpTestServer server;
   fs::create_directories(server.Root() / "adjuntos");
   const fs::path local = scratch_ / "f.pdf";
-  WriteFile(local, "x");
+  WriteTestFile(local, "x");
   struct Case {
     const char* what;
     std::string storedPassword;

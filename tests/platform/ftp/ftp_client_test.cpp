@@ -16,17 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::FtpTestServer;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using test::ReadTestFile;
+using test::WriteTestFile;
 
 class FtpClientTest : public ::testing::Test {
  protected:
@@ -55,23 +46,23 @@ TEST_F(FtpClientTest, UploadReplaceDownloadListDeleteInADirectory) {
   const fs::path src = local_ / "scan.pdf";
   std::string content(200000, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = char(i * 7);
-  WriteFile(src, content);
+  WriteTestFile(src, content);
 
   ftp_->Connect();
   EXPECT_TRUE(ftp_->Connected());
   ftp_->ChangeDir("/adjuntos/nm");
   EXPECT_EQ(ftp_->CurrentDir(), "/adjuntos/nm");
   ftp_->Put(src.string(), "52147_ZNMINCAP_4.pdf");
-  EXPECT_EQ(ReadFile(server_->Root() / "adjuntos/nm/52147_ZNMINCAP_4.pdf"), content);
+  EXPECT_EQ(ReadTestFile(server_->Root() / "adjuntos/nm/52147_ZNMINCAP_4.pdf"), content);
 
   // A second upload of the same name replaces the file (no append).
-  WriteFile(src, "short");
+  WriteTestFile(src, "short");
   ftp_->Put(src.string(), "52147_ZNMINCAP_4.pdf");
-  EXPECT_EQ(ReadFile(server_->Root() / "adjuntos/nm/52147_ZNMINCAP_4.pdf"), "short");
+  EXPECT_EQ(ReadTestFile(server_->Root() / "adjuntos/nm/52147_ZNMINCAP_4.pdf"), "short");
 
   const fs::path back = local_ / "back.pdf";
   ftp_->Get("52147_ZNMINCAP_4.pdf", back.string());
-  EXPECT_EQ(ReadFile(back), "short");
+  EXPECT_EQ(ReadTestFile(back), "short");
   EXPECT_EQ(ftp_->List(), std::vector<std::string>{"52147_ZNMINCAP_4.pdf"});
 
   ftp_->Delete("52147_ZNMINCAP_4.pdf");
@@ -86,7 +77,7 @@ TEST_F(FtpClientTest, NamesWithSpacesAccentsAndUrlCharactersArriveAsTheyAre) {
   const std::string names[] = {"informe médico #1.pdf", "50% ?incapacidad&x=1;.txt",
                                "ÑANDÚ çà.docx"};
   const fs::path src = local_ / "src.txt";
-  WriteFile(src, "contenido");
+  WriteTestFile(src, "contenido");
   ftp_->Connect();
   ftp_->MakeDir(dirName);
   ASSERT_TRUE(fs::is_directory(server_->Root() / dirName));
@@ -94,10 +85,10 @@ TEST_F(FtpClientTest, NamesWithSpacesAccentsAndUrlCharactersArriveAsTheyAre) {
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     ftp_->Put(src.string(), name);
-    EXPECT_EQ(ReadFile(server_->Root() / dirName / name), "contenido");
+    EXPECT_EQ(ReadTestFile(server_->Root() / dirName / name), "contenido");
     const fs::path back = local_ / "back.txt";
     ftp_->Get(name, back.string());
-    EXPECT_EQ(ReadFile(back), "contenido");
+    EXPECT_EQ(ReadTestFile(back), "contenido");
   }
   auto listed = ftp_->List();
   std::sort(listed.begin(), listed.end());
@@ -117,7 +108,7 @@ TEST_F(FtpClientTest, RelativeAndRootDirectories) {
   ftp_->ChangeDir("b/");
   EXPECT_EQ(ftp_->CurrentDir(), "a/b");
   const fs::path src = local_ / "r.txt";
-  WriteFile(src, "r");
+  WriteTestFile(src, "r");
   ftp_->Put(src.string(), "r.txt");
   EXPECT_TRUE(fs::exists(server_->Root() / "a/b/r.txt"));
   ftp_->ChangeDir("/");
@@ -146,7 +137,7 @@ TEST_F(FtpClientTest, WrongPasswordIsRefusedAtConnectWithoutShowingIt) {
 
 TEST_F(FtpClientTest, ServerFailuresCarryTheOperationAndTheReason) {
   const fs::path src = local_ / "f.txt";
-  WriteFile(src, "f");
+  WriteTestFile(src, "f");
   ftp_->Connect();
   struct Case {
     const char* what;
@@ -181,17 +172,17 @@ TEST_F(FtpClientTest, ServerFailuresCarryTheOperationAndTheReason) {
 
 TEST_F(FtpClientTest, FailedDownloadKeepsAnExistingLocalFile) {
   const fs::path target = local_ / "keep.txt";
-  WriteFile(target, "previous");
+  WriteTestFile(target, "previous");
   ftp_->Connect();
   EXPECT_THROW(ftp_->Get("missing.txt", target.string()), EFtpError);
-  EXPECT_EQ(ReadFile(target), "previous");
+  EXPECT_EQ(ReadTestFile(target), "previous");
 }
 
 TEST_F(FtpClientTest, NamesThatLeaveTheDirectoryOrInjectCommandsAreRefusedBeforeSending) {
   fs::create_directories(server_->Root() / "dentro");
-  WriteFile(server_->Root() / "fuera.txt", "outside");
+  WriteTestFile(server_->Root() / "fuera.txt", "outside");
   const fs::path src = local_ / "evil.txt";
-  WriteFile(src, "evil");
+  WriteTestFile(src, "evil");
   ftp_->Connect();
   ftp_->ChangeDir("dentro");
   const char* bad[] = {"../fuera.txt",  "..",   ".", "/fuera.txt",          "a/../../fuera.txt",
@@ -206,7 +197,7 @@ TEST_F(FtpClientTest, NamesThatLeaveTheDirectoryOrInjectCommandsAreRefusedBefore
   }
   EXPECT_THROW(ftp_->ChangeDir("../.."), EFtpError);
   EXPECT_THROW(ftp_->ChangeDir("a\nb"), EFtpError);
-  EXPECT_EQ(ReadFile(server_->Root() / "fuera.txt"), "outside");
+  EXPECT_EQ(ReadTestFile(server_->Root() / "fuera.txt"), "outside");
   EXPECT_TRUE(fs::is_empty(server_->Root() / "dentro"));
   try {
     ftp_->Put(src.string(), "../fuera.txt");
