@@ -583,6 +583,25 @@ TEST_F(SelectTest, ClauseTextsWrittenThroughTheClauses) {
   EXPECT_EQ(Items<TSQLOrderByReference>(s->OrderByClause()).size(), 2u);
 }
 
+TEST_F(SelectTest, RewritingAClauseUpdatesTheRegistries) {
+  Parse p("SELECT A FROM T WHERE A IN (SELECT B FROM U JOIN V ON V.K = U.K)");
+  TSelectSQLStatement* s = p.stm();
+  EXPECT_EQ(s->AllTables()->Count(), 3);
+  EXPECT_EQ(s->AllFields()->Count(), 2);
+  s->WhereClause()->SetAsString("A IN (SELECT C FROM W)");
+  EXPECT_EQ(s->AllTables()->Count(), 2);
+  EXPECT_EQ(s->AllFields()->Count(), 2);
+  std::vector<std::string> names;
+  auto* all = s->AllTables();
+  for (all->First(); !all->Eof(); all->Next()) names.push_back(TSQLTableList::TableNameOf(all));
+  EXPECT_EQ(names, (std::vector<std::string>{"T", "W"}));
+  s->WhereClause()->SetAsString("A = 1");
+  EXPECT_EQ(s->AllTables()->Count(), 1);
+  EXPECT_EQ(s->AllFields()->Count(), 1);
+  Parse again(s->AsString());
+  EXPECT_EQ(Lf(again.stm()->WhereClause()->AsString()), "A = 1");
+}
+
 TEST_F(SelectTest, SettersRefuseWrongArgumentsAndLeaveTheTextAsItWas) {
   Parse p("SELECT A.B, X + 1 Y FROM T WHERE F(A) = 1 ORDER BY A DESC");
   TSelectSQLStatement* s = p.stm();
