@@ -88,6 +88,43 @@ class TDtmNmIncap : public TComponent {
   // not exist. Leaves QryTemporal open on that query. Data access errors propagate.
   int16_t ConsultaPaisEmpresa(int16_t pSmCodEmpr);
 
+  // ---- Protected fields (protected_fields.cpp) ------------------------------------------------
+  // Applies the rows of QryGnPronc (GN_PRONC of the company, user and program, opened by the
+  // caller) from its current row to its end to the linked main form. For each row, with the
+  // field COD_CAMP and the action TIP_ACTI (field names compared without regard to case):
+  //   - whatever the action, a field of the form's list dataset leaves the query by example
+  //     (DBQbe1's ExcluirCampos) and is hidden as a dataset field, here and in QryNmIncap;
+  //   - every control of the form bound to the field: "V" shows it read-only (visible,
+  //     disabled; edits, combos and grid columns in clBtnFace, columns read-only without
+  //     button), "N" hides it, "M" shows it editable (edits, combos and columns in clWhite);
+  //     a date button is enabled only for "M"; any other action leaves the rest as it is;
+  //   - a picker whose destination fields hold the field takes the action, and so do the edits
+  //     of that destination and of every destination after it, and the labels whose focus
+  //     control is an edit of the field itself; "N" also hides those fields of QryNmIncap.
+  // Without a linked main form only the rows are walked. Data access errors propagate.
+  void ValidarCampos();
+
+  // ---- Concept rules (concept_rules.cpp) ------------------------------------------------------
+  // Sets QryConce's statement (left closed) for the user pStCodiUsua (GN_USUAR, read into
+  // QryGnUsuar): a user of type "D" may use every concept of the company that has an NM_PAINC
+  // row; any other user (also one without a GN_USUAR row) only those granted in NM_UCONC, the
+  // user bound as P_COD_USUA. P_COD_EMPR is a small integer, given when the list is opened.
+  void GenerarSQLConceptos(const std::string& pStCodiUsua);
+  // Validation of cod_conc. Opens QryConceptos, QryConce and QryNmPainc for the company (the
+  // main form's gStCodEmpr, else the current company) when they are closed; a null concept
+  // stops there. A concept must be the company's ("Código de Concepto No Existe en la Base de
+  // Datos!!!!"), allowed for the user ("Concepto No Permitido para este Usuario!!!") and have
+  // incapacity parameters ("Concepto No Esta Parametrizado para Incapacidades!!!"); a refused
+  // concept sets nothing. An accepted one sets DtfNmbConce, tip_inca (its own rules run),
+  // num_reso "0" for a concept of type "E", clears COD_DIAR for a paternity licence, enables
+  // the work-accident picker ZPFldAtep for an ATR concept that asks for the report (another
+  // ATR concept leaves it as it is) and disables it for every other type.
+  void QryNmIncapcod_concValidate(TField& Sender);
+  // Change of cod_conc: a stored record being edited (FState dsEdit) keeps its concept,
+  // Exception "Código de Incapacidad No Puede Ser Modificado!!" (cancelling the edit brings the
+  // stored concept back).
+  void QryNmIncapcod_concChange(TField& Sender);
+
   // ---- Record life cycle and server mirror (life_cycle.cpp) ----------------------------------
   // Handlers of QryNmIncap (QryIncRecla fires the same ones; they always work on QryNmIncap).
   // The server properties CambioDatos, Modificar and AuEps180 follow gBoCambiosDatos,
