@@ -364,6 +364,25 @@ TEST_F(CapturaTest, ConfigurationErrorsAreShownBracketedAndTheRunStaysAccepted) 
   }
 }
 
+TEST_F(CapturaTest, ARefusedDestinationWriteStopsTheCopyAndGivesTheTagBack) {
+  TField& apellido = dest_.FieldByName("DtfApeEmpl");
+  apellido.SetTag(3);
+  apellido.OnValidate = [](TField& f) {
+    EXPECT_EQ(f.Tag(), 1003);
+    throw Exception("Apellido no permitido");
+  };
+  ui_.AnswerModal("Captura", Elegir(1001));
+  // The person's click raised: the default handler showed the refusal.
+  EXPECT_TRUE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
+  EXPECT_EQ(ui_.MessageTexts(TMsgDlgType::mtError),
+            std::vector<std::string>{"Apellido no permitido"});
+  EXPECT_EQ(apellido.Tag(), 3);
+  EXPECT_TRUE(apellido.IsNull());
+  EXPECT_EQ(dest_.FieldByName("cod_empl").AsInteger(), 1001);  // the lines before it
+  EXPECT_TRUE(dest_.FieldByName("DtfNomEmpl").IsNull());       // and none after it
+  EXPECT_FALSE(dlg_->CdsTmp->Active());
+}
+
 TEST_F(CapturaTest, TitlesThatDoNotMatchTheColumnsLeaveTheFieldNames) {
   Fill(picker_.SQL, {"SELECT COD_EMPL, APE_EMPL, NOM_EMPL FROM BI_EMPLE WHERE COD_EMPR = :E"});
   Fill(picker_.Titulos, {"Identificación", "Apellidos"});
