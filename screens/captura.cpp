@@ -153,6 +153,7 @@ TCaptura::TCaptura()
 }
 
 TCaptura::~TCaptura() {
+  if (Captura == this) Captura = nullptr;
   // The dataset outlives nothing that listens to it.
   CdsTmp->AfterOpen = nullptr;
   Datos1->OnDataChange = nullptr;

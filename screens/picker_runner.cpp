@@ -33,6 +33,8 @@ bool Ejecutar(SDCOMConnection* servidor, TDataSet* dataSet, const TStringList& s
               const TStringList& titulos, const std::string& titulo,
               const TParametrosCaptura& valores) {
   TCaptura& dlg = Dialogo();
+  // One run at a time: a second one would reset the lists and close the query of the first.
+  if (dlg.Modal() || dlg.Visible()) throw Exception("La ventana de consulta ya está abierta");
   SClientDataSet& cds = *dlg.CdsTmp;
 
   gAceptadoDobleClic = false;

@@ -24,7 +24,9 @@
 // the picker's DataSet for AbrirCapturaValores) when it is a client dataset, else the one the
 // dialog's query already has. Errors while opening the query (bad text, server failure, no
 // server) propagate to the caller, with the query closed. Without the dialog instance the
-// runners raise Exception "La ventana de consulta no ha sido creada".
+// runners raise Exception "La ventana de consulta no ha sido creada"; while a run is showing the
+// dialog, another run raises Exception "La ventana de consulta ya está abierta" and leaves the
+// first one as it was.
 #pragma once
 
 #include <string>

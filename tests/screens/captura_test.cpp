@@ -498,6 +498,22 @@ TEST_F(CapturaTest, AQueryThatFailsReachesTheCallerWithTheDialogClosed) {
   EXPECT_THROW(AbrirCaptura(picker_), Exception);
 }
 
+TEST_F(CapturaTest, ASecondRunWhileTheDialogIsOpenLeavesTheFirstAlone) {
+  TZPField otro;
+  otro.Servidor = &conn_;
+  Fill(otro.SQL, {"SELECT COD_EMPL FROM BI_EMPLE"});
+  ui_.AnswerModal("Captura", [&](TForm& f) {
+    TCaptura& d = Dlg(f);
+    EXPECT_THROW(AbrirCapturaValores(otro), Exception);
+    EXPECT_TRUE(d.CdsTmp->Active());
+    EXPECT_EQ(d.FVariables->Count(), 5);
+    return Elegir(1004)(f);
+  });
+  EXPECT_TRUE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
+  EXPECT_EQ(dest_.FieldByName("cod_empl").AsInteger(), 1004);
+  EXPECT_TRUE(otro.Valores.IsEmpty());
+}
+
 TEST_F(CapturaTest, AnEmptyShortDateFormatBecomesDayMonthYear) {
   const std::string saved = FormatSettings().ShortDateFormat;
   FormatSettings().ShortDateFormat = "  ";
