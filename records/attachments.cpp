@@ -138,8 +138,11 @@ TStore ReadStore(TDtmNmIncap& dtm) {
   SClientDataSet& pazol = *dtm.QryGnPazol;
   const int16_t company = AttachmentCompany(dtm);
   TParam& p = pazol.ParamByName("P_COD_EMPR");
-  if (!pazol.Active() || p.IsNull() || p.AsInteger() != company)
-    rules::Reopen(pazol, {{"P_COD_EMPR", Variant(int32_t(company))}});
+  if (!pazol.Active() || p.IsNull() || p.AsInteger() != company) {
+    pazol.Close();
+    p.SetAsSmallInt(company);
+    pazol.Open();
+  }
   TStore s;
   if (pazol.IsEmpty()) return s;
   s.Ftp = pazol.FieldByName("USA_RFTP").AsString() == "S";
@@ -216,11 +219,14 @@ void TDtmNmIncap::QryGnArchiAfterPost(TDataSet& /*DataSet*/) {
 }
 
 void TDtmNmIncap::CountAttachments() {
-  rules::Reopen(*QryGnArchiBk, {{"cod_empr", Variant(int32_t(AttachmentCompany(*this)))},
-                                {"cod_empl", Variant(IncapField("cod_empl").AsFloat())},
-                                {"rmt_regi", Variant(int32_t(IncapField("rmt_inca").AsInteger()))},
-                                {"cod_prog", Variant(std::string(kProgram))}});
-  const bool any = !QryGnArchiBk->IsEmpty();
+  TClientDataSet& bk = *QryGnArchiBk;
+  bk.Close();
+  bk.ParamByName("cod_empr").SetAsSmallInt(AttachmentCompany(*this));
+  bk.ParamByName("cod_empl").SetAsFloat(IncapField("cod_empl").AsFloat());
+  bk.ParamByName("rmt_regi").SetAsInteger(IncapField("rmt_inca").AsInteger());
+  bk.ParamByName("cod_prog").SetAsString(kProgram);
+  bk.Open();
+  const bool any = !bk.IsEmpty();
   EnableDialogControl(any);
   if (!any)
     if (TControl* button = rules::FormControl(*this, "SpeedButtonDctos")) button->BringToFront();
