@@ -186,7 +186,9 @@ class TReportEngine {
   TReportBand* pageFooter_ = nullptr;
   std::vector<TGroup> groups_;
   std::vector<TScope> scopes_;  // 0: the report, 1 + i: group i
-  int scope_ = 0;               // the scope aggregates read now
+  // The fields of the open data sets with their aggregate keys; filled at the first row.
+  std::vector<std::pair<TField*, std::string>> summable_;
+  int scope_ = 0;  // the scope aggregates read now
   int line_ = 0;
   bool firstPageOfDefinition_ = true;
   bool pageHasBody_ = false;  // something besides the headers is on the page
@@ -428,16 +430,19 @@ void TReportEngine::EndPage() {
 }
 
 void TReportEngine::Accumulate() {
-  for (TScope& scope : scopes_) {
-    ++scope.rows;
-    for (const auto& [name, ds] : r_.datasets_) {
-      if (!ds || !ds->Active()) continue;
-      for (TField* f : ds->Fields()) {
-        if (f->IsNull()) continue;
-        Variant v = f->Value();
-        if (v.IsNumeric()) scope.sums[LowerCase(name + "." + f->FieldName())] += v.AsFloat();
-      }
-    }
+  if (summable_.empty()) {
+    for (const auto& [name, ds] : r_.datasets_)
+      if (ds && ds->Active())
+        for (TField* f : ds->Fields())
+          summable_.emplace_back(f, LowerCase(name + "." + f->FieldName()));
+  }
+  for (TScope& scope : scopes_) ++scope.rows;
+  for (const auto& [f, key] : summable_) {
+    if (f->IsNull()) continue;
+    Variant v = f->Value();
+    if (!v.IsNumeric()) continue;
+    double d = v.AsFloat();
+    for (TScope& scope : scopes_) scope.sums[key] += d;
   }
 }
 
@@ -541,6 +546,7 @@ void TReportEngine::RunPage(TReportPage& page) {
   for (size_t i = 0; i < footers.size(); ++i) groups_[groups_.size() - 1 - i].footer = footers[i];
 
   scopes_.assign(1 + groups_.size(), TScope{});
+  summable_.clear();
   scope_ = 0;
   firstPageOfDefinition_ = true;
   StartPage();

@@ -283,7 +283,8 @@ class TReport {
   TReportObject* FindObject(const std::string& name) const;
 
   // The value of one expression (as inside brackets: `gStFiltQBE`, `Ds."F"`, `Page#` ...) at
-  // the point the preparation has reached; for hooks. Raises as a memo would.
+  // the point the preparation has reached; for hooks. Raises as a memo would. Fields give their
+  // Value, Page# the page being filled; TotalPages# is 0 until the layout is done.
   Variant Calc(const std::string& expression);
 
   // Lays the report out again from the start (the earlier prepared pages are dropped).

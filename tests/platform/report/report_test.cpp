@@ -471,7 +471,9 @@ TEST_F(PrintTest, PrintSendsThePdfToLpWithThePrinterAsOneArgument) {
 
   fs::remove(dir_ + "/args");
   report_.Print();  // default printer: no -d
-  EXPECT_EQ(ReadFile(dir_ + "/args").find("-d"), std::string::npos);
+  std::string only = ReadFile(dir_ + "/args");
+  EXPECT_EQ(std::count(only.begin(), only.end(), '\n'), 1) << only;  // the file alone
+  EXPECT_EQ(only.rfind("-d\n", 0), std::string::npos) << only;
 }
 
 TEST_F(PrintTest, LpFailingOrMissingIsAnError) {
@@ -557,7 +559,7 @@ TEST_F(ReportTest, DataFieldsDisplayFormatsAndPictures) {
   data.DataSetName = "Ds";
   TReportMemo& value = data.AddMemo("MemValor", 0, 0, 40, 5);
   value.DataSetName = "Ds", value.DataField = "val_inca", value.DisplayFormat = "%2.2m";
-  data.AddMemo("MemDias", 50, 0, 40, 5, "[Ds.\"NUM_DIAS\"] / [Ds.\"NOMBRE\"]");
+  data.AddMemo("MemDias", 50, 0, 40, 5, "EPS [<Ds.\"NUM_DIAS\">]  [<Ds.\"NOMBRE\"> ]");
   TReportPicture& logo = data.AddPicture("Logo", 100, 0, 20, 5);
   logo.Data = RenderPngOfOnePage();
   data.AddPicture("NoPng", 130, 0, 20, 5).Data = "BM not a png";
@@ -565,7 +567,7 @@ TEST_F(ReportTest, DataFieldsDisplayFormatsAndPictures) {
   const auto& items = r.PreparedPages()[0].Items;
   ASSERT_EQ(items.size(), 16u);
   EXPECT_EQ(items[0].Text, "$150,000.50");
-  EXPECT_EQ(items[1].Text, "3 / José Núñez");
+  EXPECT_EQ(items[1].Text, "EPS 3  José Núñez");
   EXPECT_EQ(items[2].Kind, TPreparedItem::ikImage);
   // The data field keeps its number for the spreadsheet; a text of several parts does not.
   EXPECT_TRUE(r.TableRows()[0][0].IsNumber);
