@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/data/dataset.h"
 #include "platform/report/report_render.h"
@@ -132,6 +135,21 @@ bool SplitFieldRef(std::string expr, std::string& dataSet, std::string& field) {
   dataSet = Trim(expr.substr(0, dot));
   field = expr.substr(dot + 2, expr.size() - dot - 3);
   return !dataSet.empty() && !field.empty();
+}
+
+// Image bytes as they are, or the content of the file they name.
+std::string ImageBytes(const std::string& value) {
+  if (value.empty() || value.size() > 4096 || value.find('\0') != std::string::npos ||
+      value.compare(0, 2, "BM") == 0 || value.compare(0, 4, "\x89PNG") == 0)
+    return value;
+  std::error_code ec;
+  std::filesystem::path path(value);
+  if (!std::filesystem::is_regular_file(path, ec) ||
+      std::filesystem::file_size(path, ec) > (16u << 20) || ec)
+    return value;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return in.bad() ? value : bytes;
 }
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
@@ -352,9 +370,10 @@ double TReportEngine::BuildItems(TReportBand& band, std::vector<TPreparedItem>& 
       item.X = left + picture.Left, item.Y = picture.Top, item.W = picture.Width,
       item.H = picture.Height;
       item.ImageCenter = picture.Center;
-      item.ImageData = picture.DataField.empty()
-                           ? picture.Data
-                           : FieldOf(picture.DataSetName, picture.DataField, &picture).AsString();
+      item.ImageData =
+          ImageBytes(picture.DataField.empty()
+                         ? picture.Data
+                         : FieldOf(picture.DataSetName, picture.DataField, &picture).AsString());
       items.push_back(std::move(item));
     }
   }

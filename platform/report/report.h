@@ -147,8 +147,9 @@ class TReportLine : public TReportObject {
   uint32_t Color = clBlack;
 };
 
-// A PNG image from a field (its bytes) or from Data; scaled to fit its box keeping its aspect,
-// centred when Center is set. Other image formats, and bytes that are no PNG, draw nothing.
+// An image from a field or from Data: PNG or uncompressed Windows bitmap (24 or 32 bits) bytes,
+// or the name of a file holding one (at most 16 MB). Scaled to fit its box keeping its aspect,
+// centred when Center is set. Anything else draws nothing.
 class TReportPicture : public TReportObject {
  public:
   explicit TReportPicture(std::string name)

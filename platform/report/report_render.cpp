@@ -147,12 +147,54 @@ void DrawText(cairo_t* cr, const TPreparedItem& item) {
   }
 }
 
+uint32_t LittleEndian(const std::string& s, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | uint8_t(s[at + i]);
+  return v;
+}
+
+// An uncompressed 24- or 32-bit Windows bitmap; nullptr for any other content.
+SurfacePtr DecodeBmp(const std::string& b) {
+  if (b.size() < 54 || b.compare(0, 2, "BM") != 0) return nullptr;
+  uint32_t offset = LittleEndian(b, 10, 4);
+  int32_t width = int32_t(LittleEndian(b, 18, 4));
+  int32_t height = int32_t(LittleEndian(b, 22, 4));
+  uint32_t bpp = LittleEndian(b, 28, 2);
+  uint32_t compression = LittleEndian(b, 30, 4);
+  bool topDown = height < 0;
+  int64_t h = topDown ? -int64_t(height) : height;
+  if (width <= 0 || width > 20000 || h <= 0 || h > 20000) return nullptr;
+  if (!((bpp == 24 && compression == 0) || (bpp == 32 && (compression == 0 || compression == 3))))
+    return nullptr;
+  int64_t stride = (int64_t(width) * (bpp / 8) + 3) / 4 * 4;
+  if (offset > b.size() || int64_t(b.size() - offset) < stride * h) return nullptr;
+  SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, int(h)));
+  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(image.get());
+  unsigned char* pixels = cairo_image_surface_get_data(image.get());
+  int outStride = cairo_image_surface_get_stride(image.get());
+  for (int64_t y = 0; y < h; ++y) {
+    const char* row = b.data() + offset + (topDown ? y : h - 1 - y) * stride;
+    auto* out = reinterpret_cast<uint32_t*>(pixels + y * outStride);
+    for (int32_t x = 0; x < width; ++x) {
+      const auto* px = reinterpret_cast<const uint8_t*>(row + x * int64_t(bpp / 8));
+      out[x] = (uint32_t(px[2]) << 16) | (uint32_t(px[1]) << 8) | px[0];
+    }
+  }
+  cairo_surface_mark_dirty(image.get());
+  return image;
+}
+
 void DrawImage(cairo_t* cr, const TPreparedItem& item) {
   static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-  if (item.ImageData.size() < 8 || item.ImageData.compare(0, 8, kSignature) != 0) return;
-  PngReader reader{&item.ImageData};
-  SurfacePtr image(cairo_image_surface_create_from_png_stream(ReadPng, &reader));
-  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return;
+  SurfacePtr image;
+  if (item.ImageData.size() >= 8 && item.ImageData.compare(0, 8, kSignature) == 0) {
+    PngReader reader{&item.ImageData};
+    image.reset(cairo_image_surface_create_from_png_stream(ReadPng, &reader));
+  } else {
+    image = DecodeBmp(item.ImageData);
+  }
+  if (!image || cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return;
   int w = cairo_image_surface_get_width(image.get());
   int h = cairo_image_surface_get_height(image.get());
   if (w <= 0 || h <= 0 || item.W <= 0 || item.H <= 0) return;

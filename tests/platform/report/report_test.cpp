@@ -1,11 +1,13 @@
 #include "platform/report/report.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -575,6 +577,85 @@ TEST_F(ReportTest, DataFieldsDisplayFormatsAndPictures) {
   EXPECT_FALSE(r.TableRows()[0][1].IsNumber);
   // Both pictures draw (the second as nothing).
   EXPECT_GT(r.RenderPagePng(0).size(), 1000u);
+}
+
+// The colour (0xRRGGBB) at a point of a PNG image.
+uint32_t PixelAt(const std::string& png, int x, int y) {
+  struct Reader {
+    const std::string* data;
+    size_t pos;
+  } reader{&png, 0};
+  cairo_surface_t* image = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* out, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->pos + length > r->data->size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(out, r->data->data() + r->pos, length);
+        r->pos += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+  uint32_t pixel = 0xFFFFFFFF;
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    pixel = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image))[x] &
+            0xFFFFFF;
+  }
+  cairo_surface_destroy(image);
+  return pixel;
+}
+
+// A 2 x 2 bitmap of one colour, 24 bits, bottom-up.
+std::string Bmp(uint8_t r, uint8_t g, uint8_t b) {
+  std::string bmp(54, '\0');
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put(2, 54 + 16, 4), put(10, 54, 4), put(14, 40, 4), put(18, 2, 4), put(22, 2, 4);
+  put(26, 1, 2), put(28, 24, 2);
+  for (int row = 0; row < 2; ++row) {
+    for (int px = 0; px < 2; ++px) bmp += {char(b), char(g), char(r)};
+    bmp += std::string(2, '\0');  // rows padded to 4 bytes
+  }
+  return bmp;
+}
+
+TEST_F(ReportTest, PicturesFromBytesOrFromTheFileAFieldNames) {
+  std::string dir = ScratchDir();
+  std::string png = RenderPngOfOnePage();  // a blue box
+  { std::ofstream(dir + "/logo.png", std::ios::binary) << png; }
+  TClientDataSet empresa;
+  empresa.AddField<TStringField>("BMP_REPO", 255);
+  empresa.CreateDataSet();
+  empresa.AppendRecord({dir + "/logo.png"});
+  struct Case {
+    const char* name;
+    std::string data;  // empty: from the field
+    uint32_t colour;
+  } cases[] = {
+      {"file named by the field", "", 0x3366CC},
+      {"bitmap bytes", Bmp(0xCC, 0x11, 0x22), 0xCC1122},
+      {"not an image", "BMx", 0xFFFFFF},
+      {"missing file", dir + "/none.png", 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TReport r;
+    r.AddDataSet("QryGnEmpre", &empresa);
+    TReportPage& page = r.AddPage("P");
+    page.PaperWidth = 40, page.PaperHeight = 20;
+    page.SetMargins(0);
+    TReportPicture& logo =
+        page.AddBand(TBandType::btSummary, "S", 20).AddPicture("Logo", 0, 0, 40, 20);
+    if (c.data.empty()) {
+      logo.DataSetName = "QryGnEmpre", logo.DataField = "BMP_REPO";
+    } else {
+      logo.Data = c.data;
+    }
+    std::string page1 = r.RenderPagePng(0, 25.4);  // one pixel per mm
+    EXPECT_EQ(PixelAt(page1, 20, 10), c.colour);
+  }
 }
 
 }  // namespace
