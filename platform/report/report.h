@@ -49,6 +49,8 @@
 // Exports write a temporary file beside the target and rename it over the target when complete,
 // so a failed export leaves an earlier file as it was. Each raises EReportError with the path and
 // the reason. An export of a report not prepared yet prepares it first.
+//
+// One thread: a report, its data sets and the preview handler are used on the logic thread.
 #pragma once
 
 #include <cstdint>

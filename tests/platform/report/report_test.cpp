@@ -304,6 +304,20 @@ TEST_F(ReportTest, BadExpressionsAreClearErrorsAndLeaveNoPages) {
     EXPECT_EQ(r.PreparedPageCount(), 0);
     EXPECT_FALSE(r.Prepared());
   }
+  // A hook that raises part-way: the error reaches the caller, no pages stay, and the data
+  // set is back on its record.
+  Build();
+  ds_.First();
+  ds_.Next();
+  int rows = 0;
+  report_.OnBeforePrint = [&](TReportObject& sender) {
+    if (sender.Name() == "MasterData1" && ++rows == 3) throw Exception("hook failed");
+  };
+  EXPECT_THROW(report_.PrepareReport(), Exception);
+  EXPECT_EQ(report_.PreparedPageCount(), 0);
+  EXPECT_EQ(ds_.RecNo(), 2);
+  EXPECT_FALSE(ds_.ControlsDisabled());
+
   // An unmatched bracket prints as it stands; a name the callback answers needs no declaration.
   TReport r;
   r.OnGetValue = [](const std::string& name, Variant& value) {
