@@ -30,7 +30,7 @@ test-asan: deps
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  ctest --output-on-failure --timeout 900
 
-# A bounded fuzzing run of the SQL tokenizer, normaliser and parser (FUZZ_SECONDS each target).
+# A bounded fuzzing run of the SQL tokenizer, normaliser and parser (FUZZ_SECONDS for each target).
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@fuzz/sqlparser/run.sh $(FUZZ_SECONDS)
