@@ -1,6 +1,6 @@
 #include "webhost/grid_adapter.h"
 
-#include <map>
+#include <algorithm>
 
 #include "platform/host/host_controls.h"
 #include "platform/ui/db_grid.h"
@@ -10,8 +10,6 @@ namespace zn::webhost {
 using nlohmann::json;
 
 namespace {
-
-bool g_reading = false;
 
 const char* StateName(TDataSetState s) {
   switch (s) {
@@ -76,6 +74,7 @@ class TGridAdapter : public IGridAdapter {
   json Rows(int offset, int count) override {
     TDBGrid& g = *grid;
     TDataSet* ds = g.DataSet();
+    if (offset < 0) offset = 0;
     json out = {{"offset", offset}, {"rows", json::array()}};
     if (!ds || !ds->Active()) {
       out["rc"] = 0;
@@ -83,45 +82,10 @@ class TGridAdapter : public IGridAdapter {
     }
     const int rc = ds->RecordCount();
     out["rc"] = rc;
-    if (offset < 0) offset = 0;
-    int end = std::min(rc, offset + std::max(0, count));
-    Cache& cache = caches_[&g];
-    if (ds->State() != dsBrowse) {
-      if (cache.dataset != ds) cache.rows.clear();
-      for (int r = offset; r < end; ++r) {
-        auto it = cache.rows.find(r);
-        out["rows"].push_back(it == cache.rows.end() ? json() : it->second);
-      }
-      return out;
-    }
-    if (cache.rows.size() > 5000 || cache.count != rc || cache.dataset != ds) cache.rows.clear();
-    cache.count = rc;
-    cache.dataset = ds;
-    // Visit the rows without telling anyone, then come back to the current record.
-    TDataSetNotifyEvent before = ds->BeforeScroll, after = ds->AfterScroll;
-    ds->BeforeScroll = nullptr;
-    ds->AfterScroll = nullptr;
-    g_reading = true;
-    ds->DisableControls();
-    struct TRestore {
-      TDataSet* ds;
-      TDataSetNotifyEvent before, after;
-      TBookmark mark;
-      ~TRestore() {
-        try {
-          if (mark && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
-        } catch (...) {
-        }
-        ds->EnableControls();
-        ds->BeforeScroll = std::move(before);
-        ds->AfterScroll = std::move(after);
-        g_reading = false;
-      }
-    } restore{ds, std::move(before), std::move(after), ds->GetBookmark()};
+    const int end = std::min(rc, offset + std::max(0, count));
     for (int r = offset; r < end; ++r) {
-      ds->SetRecNo(r + 1);
-      json row = RowTexts(g);
-      cache.rows[r] = row;
+      json row;
+      ds->ReadRecord(r + 1, [&] { row = RowTexts(g); });
       out["rows"].push_back(std::move(row));
     }
     return out;
@@ -156,14 +120,6 @@ class TGridAdapter : public IGridAdapter {
     if (g.SelectedIndex() != col && !g.UserSelectColumn(col)) return false;
     return g.UserEditButtonClick();
   }
-
- private:
-  struct Cache {
-    std::map<int, json> rows;
-    int count = -1;
-    const TDataSet* dataset = nullptr;  // compared only
-  };
-  std::map<TDBGrid*, Cache> caches_;
 };
 
 struct TButtonName {
@@ -220,10 +176,6 @@ INavigatorAdapter* NavigatorAdapterFor(TControl* control) {
   if (!n) return nullptr;
   adapter.nav = n;
   return &adapter;
-}
-
-bool ReadingGridRows() {
-  return g_reading;
 }
 
 }  // namespace zn::webhost

@@ -23,9 +23,10 @@ class IGridAdapter {
   // list, ellipsis), "rc" row count, "rn" current row (0-based, -1 none), "ro", "ds" state.
   virtual void Describe(nlohmann::json& node) = 0;
   // {"offset":O,"rc":N,"rows":[[text per column], ...]} for at most `count` rows from `offset`.
-  // In browse state the cursor visits the rows with the controls disabled and the scroll
-  // handlers detached, and comes back to the current record; while a record is edited or
-  // inserted the cursor must stay, so only rows read before are given (others come as null).
+  // Each row is read in place (TDataSet::ReadRecord, calculated fields included): the cursor
+  // does not move, no scroll handler runs and the data sources hear nothing, in every state. The
+  // record being edited reads its pending values; one being inserted is not among the rows
+  // (Describe gives it as "cur"). Errors of the module's field handlers propagate.
   virtual nlohmann::json Rows(int offset, int count) = 0;
   // The person clicked row `row` (0-based): the current record moves there.
   virtual bool SelectRow(int row) = 0;
@@ -49,9 +50,5 @@ class INavigatorAdapter {
 // lives; the renderer asks again for each use.
 IGridAdapter* GridAdapterFor(TControl* control);
 INavigatorAdapter* NavigatorAdapterFor(TControl* control);
-
-// True while a grid adapter reads rows: the cursor visits the window's rows and comes back, so
-// the change notices of that visit say nothing new.
-bool ReadingGridRows();
 
 }  // namespace zn::webhost

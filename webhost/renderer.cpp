@@ -159,7 +159,7 @@ void TWebRenderer::SchedulePublish() {
 }
 
 void TWebRenderer::PropertyChanged(TControl* control, const char* property) {
-  if (control && property && std::string_view(property) == "Data" && !ReadingGridRows()) {
+  if (control && property && std::string_view(property) == "Data") {
     auto it = ids_.find(control);
     if (it != ids_.end()) data_versions_[it->second] = ++data_counter_;
   }

@@ -14,12 +14,17 @@ namespace {
 
 using nlohmann::json;
 
-// A form with a grid and a navigator over a client dataset of `rows` rows (CODE 1..rows).
+// A form with a grid and a navigator over a client dataset of 250 rows (CODE 1..250, NAME
+// "N<code>", and the calculated LABEL "#<code>").
 class GridAdapterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     data.AddField(TFieldType::ftInteger, "CODE");
     data.AddField(TFieldType::ftString, "NAME", 20);
+    data.AddField(TFieldType::ftString, "LABEL", 20, fkCalculated);
+    data.OnCalcFields = [](TDataSet& d) {
+      d.FieldByName("LABEL").SetAsString("#" + d.FieldByName("CODE").AsString());
+    };
     data.CreateDataSet();
     for (int i = 1; i <= 250; ++i) data.AppendRecord({i, "N" + std::to_string(i)});
     data.First();
@@ -27,7 +32,7 @@ class GridAdapterTest : public ::testing::Test {
     grid = NewComponent<TZolvexDBgrid>(&form, "DBGFrm");
     grid->SetParent(&form);
     grid->SetDataSource(&source);
-    for (const char* f : {"CODE", "NAME"}) grid->Columns().Add()->SetFieldName(f);
+    for (const char* f : {"CODE", "NAME", "LABEL"}) grid->Columns().Add()->SetFieldName(f);
     grid->Columns()[0]->SetReadOnly(true);
     grid->Columns()[1]->SetColor(clInfoBk);
     grid->Columns()[1]->PickList().Add("N7");
@@ -35,7 +40,9 @@ class GridAdapterTest : public ::testing::Test {
     nav->SetParent(&form);
     nav->DataSource = &source;
     form.Show();
+    data.BeforeScroll = [this](TDataSet&) { ++scrolls; };
     data.AfterScroll = [this](TDataSet&) { ++scrolls; };
+    source.OnDataChange = [this](TDataSource&, TField*) { ++changes; };
   }
   void TearDown() override { Application().ProcessMessages(); }
 
@@ -45,13 +52,14 @@ class GridAdapterTest : public ::testing::Test {
   TZolvexDBgrid* grid = nullptr;
   TZNavegador* nav = nullptr;
   int scrolls = 0;
+  int changes = 0;  // data changes the data source heard
 };
 
 TEST_F(GridAdapterTest, DescribesColumnsCountAndCurrentRow) {
   data.SetRecNo(5);
   json n;
   GridAdapterFor(grid)->Describe(n);
-  ASSERT_EQ(n["cols"].size(), 2u);
+  ASSERT_EQ(n["cols"].size(), 3u);
   EXPECT_EQ(n["cols"][0]["f"], "CODE");
   EXPECT_EQ(n["cols"][0]["ro"], true);
   EXPECT_EQ(n["cols"][1]["col"], "#ffffe1");
@@ -64,34 +72,58 @@ TEST_F(GridAdapterTest, DescribesColumnsCountAndCurrentRow) {
   EXPECT_EQ(NavigatorAdapterFor(grid), nullptr);
 }
 
-TEST_F(GridAdapterTest, RowsAreReadWithoutMovingOrTellingAnyone) {
+// The module's data-change handler hangs on the data source: a window read must not run it, nor
+// the scroll handlers, in any state.
+TEST_F(GridAdapterTest, RowsAreReadInPlaceWithoutScrollsOrDataChanges) {
   data.SetRecNo(42);
-  scrolls = 0;
-  int changes = 0;
-  source.OnDataChange = [&](TDataSource&, TField*) { ++changes; };
+  scrolls = changes = 0;
   json w = GridAdapterFor(grid)->Rows(200, 100);
   EXPECT_EQ(w["rc"], 250);
   ASSERT_EQ(w["rows"].size(), 50u);  // the window stops at the last row
-  EXPECT_EQ(w["rows"][0], json::array({"201", "N201"}));
-  EXPECT_EQ(w["rows"][49], json::array({"250", "N250"}));
+  EXPECT_EQ(w["rows"][0], json::array({"201", "N201", "#201"}));
+  EXPECT_EQ(w["rows"][49], json::array({"250", "N250", "#250"}));
   EXPECT_EQ(data.RecNo(), 42);
+  EXPECT_EQ(data.FieldByName("LABEL").AsString(), "#42");  // the current record's own again
   EXPECT_EQ(scrolls, 0);
-  EXPECT_TRUE(bool(data.AfterScroll));  // the handler is back
-  EXPECT_FALSE(ReadingGridRows());
-  EXPECT_LE(changes, 1);  // at most the one notice of enabling the controls again
+  EXPECT_EQ(changes, 0);
+  w = GridAdapterFor(grid)->Rows(-5, 2);  // a window before the first row starts there
+  EXPECT_EQ(w["offset"], 0);
+  EXPECT_EQ(w["rows"][1], json::array({"2", "N2", "#2"}));
+  EXPECT_EQ(GridAdapterFor(grid)->Rows(260, 10)["rows"], json::array());
 
-  // While a record is edited the cursor stays: rows read before come from memory, others null.
+  // A record in edit: every row is served, the edited one with its pending value, and the edit
+  // is untouched.
   data.Edit();
   data.FieldByName("NAME").SetAsString("cambiado");
-  w = GridAdapterFor(grid)->Rows(199, 3);
+  scrolls = changes = 0;
+  w = GridAdapterFor(grid)->Rows(40, 180);
+  ASSERT_EQ(w["rows"].size(), 180u);
+  EXPECT_EQ(w["rows"][1], json::array({"42", "cambiado", "#42"}));
+  EXPECT_EQ(w["rows"][179], json::array({"220", "N220", "#220"}));
   EXPECT_EQ(data.State(), dsEdit);
   EXPECT_EQ(data.RecNo(), 42);
-  EXPECT_TRUE(w["rows"][0].is_null());
-  EXPECT_EQ(w["rows"][1], json::array({"201", "N201"}));
+  EXPECT_TRUE(data.Modified());
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(changes, 0);
   json n;
   GridAdapterFor(grid)->Describe(n);
   EXPECT_EQ(n["ds"], "edit");
-  EXPECT_EQ(n["cur"], json::array({"42", "cambiado"}));
+  EXPECT_EQ(n["cur"], json::array({"42", "cambiado", "#42"}));
+  data.Post();
+  EXPECT_EQ(GridAdapterFor(grid)->Rows(41, 1)["rows"][0], json::array({"42", "cambiado", "#42"}));
+
+  // A record being inserted is not among the rows; the stored ones are all served.
+  data.Insert();
+  data.FieldByName("CODE").SetAsInteger(999);
+  scrolls = changes = 0;
+  w = GridAdapterFor(grid)->Rows(0, 3);
+  EXPECT_EQ(w["rc"], 250);
+  EXPECT_EQ(w["rows"], json::array({json::array({"1", "N1", "#1"}), json::array({"2", "N2", "#2"}),
+                                    json::array({"3", "N3", "#3"})}));
+  EXPECT_EQ(data.State(), dsInsert);
+  EXPECT_EQ(data.FieldByName("CODE").AsInteger(), 999);
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(changes, 0);
   data.Cancel();
 }
 
@@ -121,7 +153,7 @@ TEST_F(GridAdapterTest, PersonMovesAndEditsThroughTheGridAndTheNavigator) {
   EXPECT_EQ(data.State(), dsBrowse);
   EXPECT_TRUE(n->Press("last"));
   EXPECT_EQ(data.RecNo(), 250);
-  EXPECT_EQ(g->Rows(9, 1)["rows"][0], json::array({"10", "Diez"}));
+  EXPECT_EQ(g->Rows(9, 1)["rows"][0], json::array({"10", "Diez", "#10"}));
 }
 
 TEST_F(GridAdapterTest, ReadingRowsDoesNotBumpTheGridsDataVersion) {
