@@ -149,6 +149,97 @@ try {
   }, tabName);
   check(await page.locator('[data-name="' + tabName + '"]').isVisible(), 'the chosen sheet shows');
 
+  // The record rules of the module, through the page: the employee code is written to the
+  // record when the edit is left with the Tab key, and the module's validation answers.
+  const gridNode = () => page.evaluate(() => {
+    const g = [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm');
+    return { ds: g.ds, cols: g.cols.map((c) => c.f), cur: g.cur || [] };
+  });
+  const recordValue = async (field) => {
+    const g = await gridNode();
+    return g.cur[g.cols.indexOf(field)];
+  };
+  const handled = () => page.waitForFunction(() => window.znPage.acked >= window.znPage.seq);
+  const focusedName = () => page.evaluate(() => document.activeElement && document.activeElement.dataset.name);
+  // Keys `text` into the edit named `name`, leaves it with the Tab key, waits for the error box,
+  // closes it and gives its text.
+  const errorBoxFor = async (name, text) => {
+    const edit = page.locator('[data-name="' + name + '"]');
+    await edit.click();
+    await edit.fill(text);
+    await page.keyboard.press('Tab');
+    const box = page.locator('.zn-dialog[data-kind="error"]');
+    await box.waitFor({ timeout: 10000 });
+    const message = (await box.locator('.zn-dialog-text').textContent()) || '';
+    await box.locator('button').first().click();
+    await box.waitFor({ state: 'detached', timeout: 10000 });
+    await handled();
+    return message;
+  };
+
+  step('insert a record and key an unknown employee: the module refuses it');
+  await page.locator('[data-nav="insert"]').click();
+  await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').ds === 'insert');
+  const employee = page.locator('[data-name="DBECodEmpl"]');
+  const refusalText = await errorBoxFor('DBECodEmpl', '999999');
+  check(refusalText === 'La Identificación [999999] ... No Existe.', "the module's message shows: " + refusalText);
+  check((await focusedName()) === 'DBECodEmpl', 'the focus stays on the refused employee (' + (await focusedName()) + ')');
+  check((await recordValue('cod_empl')) === '', 'the refused employee is not in the record');
+  check((await gridNode()).ds === 'insert', 'the record is still being inserted');
+
+  step("key an employee with several contracts: answer the module's question");
+  // Employee 1002 holds C-1002; his C-0902 is closed, so it is opened again here: the question
+  // counts the contracts that are not closed.
+  const db = path.join(work, 'demo.db');
+  try {
+    execFileSync('sqlite3', [db, "UPDATE NM_CONTR SET IND_ACTI = 'A', FEC_RETI = NULL WHERE COD_EMPR = 1 AND NRO_CONT = 'C-0902'"]);
+  } catch (e) {
+    if (e.code !== 'ENOENT') throw e;
+    console.log('   (no sqlite3 program: employee 1002 keeps a single open contract)');
+  }
+  const contracts = ['C-1002', 'C-0902'];
+  const question = page.locator('.zn-dialog[data-type="message"]');
+  // Keys the code and leaves the edit; true when the module asked (the event waits for the
+  // answer), false when it was handled without a question.
+  const keyEmployee = async (code) => {
+    await employee.fill(code);
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(() => document.querySelector('.zn-dialog') || window.znPage.acked >= window.znPage.seq,
+                               null, { timeout: 10000 });
+    return (await question.count()) > 0;
+  };
+  if (await keyEmployee('1002')) {
+    const text = (await question.locator('.zn-dialog-text').textContent()) || '';
+    check(/El Empleado tiene varios Contratos/.test(text), 'the question names the contracts: ' + text);
+    check(await question.locator('button').count() === 2, 'the question offers two answers');
+    await question.locator('button[data-result="7"]').click();  // No
+    await question.waitFor({ state: 'detached', timeout: 10000 });
+    await handled();
+    check((await recordValue('cod_empl')) === '' && (await recordValue('nro_cont')) === '',
+          'answering No leaves the record without employee and contract');
+    check((await employee.inputValue()) === '', 'the employee edit is emptied');
+    check((await gridNode()).ds === 'insert', 'the record is still being inserted');
+
+    // Keyed again from an empty edit, so that the page sends the code as a new text.
+    await employee.click();
+    await employee.fill('');
+    await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBECodEmpl').t === '');
+    check(await keyEmployee('1002'), 'the module asks again');
+    await question.locator('button[data-result="6"]').click();  // Yes
+    await question.waitFor({ state: 'detached', timeout: 10000 });
+    await handled();
+    check((await recordValue('cod_empl')) === '1002', 'answering Yes keeps the employee');
+    check(contracts.includes(await recordValue('nro_cont')), 'and takes one of his contracts: ' + (await recordValue('nro_cont')));
+  } else {
+    // The module raises the question only while its general parameter Z0000070 reads "S".
+    console.log('   NOTE: no several-contracts question: the module took contract ' +
+                (await recordValue('nro_cont')) + ' without asking (Z0000070 is not "S" in the module)');
+    check((await recordValue('cod_empl')) === '1002' && contracts.includes(await recordValue('nro_cont')),
+          'without the question the employee and one of his contracts are in the record');
+  }
+  await page.locator('[data-nav="cancel"]').click();
+  await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').ds === 'browse');
+
   step('switch company');
   const combo = page.locator('[data-name="cmbEmpresa"]');
   const options = await combo.locator('option').allTextContents();
@@ -162,31 +253,23 @@ try {
   }, null, { timeout: 20000 });
   check(!/\b1001\b/.test(await grid.locator('tbody').textContent()), 'rows of company 1 are gone');
 
-  step('answer a Yes/No question');
+  step("answer the navigator's Yes/No question");
   await page.locator('[data-nav="delete"]').click();
-  const question = page.locator('.zn-dialog[data-type="message"]');
-  await question.waitFor({ timeout: 10000 });
-  check(await question.locator('button').count() === 2, 'the question offers two answers');
+  const confirm = page.locator('.zn-dialog[data-type="message"]');
+  await confirm.waitFor({ timeout: 10000 });
+  check(await confirm.locator('button').count() === 2, 'the question offers two answers');
   const before = await info();
-  await question.locator('button', { hasText: 'No' }).click();
-  await question.waitFor({ state: 'detached', timeout: 10000 });
+  await confirm.locator('button', { hasText: 'No' }).click();
+  await confirm.waitFor({ state: 'detached', timeout: 10000 });
   await page.waitForFunction(() => window.znPage.acked >= window.znPage.seq);
   check((await info()) === before, 'answering No deletes nothing');
 
-  step('see an error box for a refused value');
+  step('see an error box for a value the field refuses');
   const days = page.locator('[data-name="DBEnum_dias"]');
-  await days.click();
-  await days.fill('abc');
-  await page.keyboard.press('Tab');
-  const error = page.locator('.zn-dialog[data-kind="error"]');
-  await error.waitFor({ timeout: 10000 });
-  const message = (await error.locator('.zn-dialog-text').textContent()) || '';
+  const message = await errorBoxFor('DBEnum_dias', 'abc');
   check(message.length > 0, 'the error box shows the message');
   console.log('   error box: ' + message);
-  await error.locator('button').first().click();
-  await error.waitFor({ state: 'detached', timeout: 10000 });
-  await page.waitForFunction(() => window.znPage.acked >= window.znPage.seq);
-  const focusName = await page.evaluate(() => document.activeElement && document.activeElement.dataset.name);
+  const focusName = await focusedName();
   check(focusName === 'DBEnum_dias', 'the focus stays in the refused edit (' + focusName + ')');
   await days.fill('');
   await page.locator('[data-nav="cancel"]').click();

@@ -252,6 +252,9 @@
       case 'button': case 'speed': {
         v.el = el('button', n.k === 'button' ? 'zn-button' : 'zn-speed');
         v.el.type = 'button';
+        // A speed button never takes the focus on the host: the Tab key passes it by, as it
+        // does on the desktop, instead of stopping on a control the host keeps refusing.
+        if (n.k === 'speed') v.el.tabIndex = -1;
         v.el.addEventListener('click', () => send({ type: 'click', id: v.id }));
         break;
       }
