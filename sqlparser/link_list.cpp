@@ -171,10 +171,33 @@ void TSimpleDoubleList::TellDataUsersDestroyed() {
   }
 }
 
+// Takes the record out of its requester's registrations (a short chain).
+void TSimpleDoubleList::UnlinkFromRequester(TdllNotifyRecord* r) {
+  if (!r->dllRequester) return;
+  TdllNotifyRecord** link = &r->dllRequester->notifyRegs_;
+  while (*link && *link != r) link = &(*link)->nextOfRequester;
+  if (*link) *link = r->nextOfRequester;
+}
+
+TListBaseObject::~TListBaseObject() {
+  // Registrations left by a requester that goes must not stay on the nodes.
+  while (TdllNotifyRecord* r = notifyRegs_) {
+    notifyRegs_ = r->nextOfRequester;
+    if (r->dllPrevNotifier) {
+      r->dllPrevNotifier->dllNextNotifier = r->dllNextNotifier;
+    } else {
+      r->dllNode->dllnNotifiers = r->dllNextNotifier;
+    }
+    if (r->dllNextNotifier) r->dllNextNotifier->dllPrevNotifier = r->dllPrevNotifier;
+    delete r;
+  }
+}
+
 void TSimpleDoubleList::FreeNode(PdllNode node) {
   // A node should have no watcher left when it goes; drop any record defensively.
   for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
     TdllNotifyRecord* next = r->dllNextNotifier;
+    UnlinkFromRequester(r);
     delete r;
     r = next;
   }
@@ -226,19 +249,30 @@ void TSimpleDoubleList::AddNodeNotifier(PdllNode node, TListBaseObject* requeste
   auto* r = new TdllNotifyRecord();
   r->dllRequester = requester;
   r->dllNotifyPass = pass;
+  r->dllNode = node;
   r->dllNextNotifier = node->dllnNotifiers;
+  if (node->dllnNotifiers) node->dllnNotifiers->dllPrevNotifier = r;
   node->dllnNotifiers = r;
+  r->nextOfRequester = requester->notifyRegs_;
+  requester->notifyRegs_ = r;
 }
 
 void TSimpleDoubleList::RemoveNodeNotifier(PdllNode node, TListBaseObject* requester) {
   if (!node) return;
   ZN_SQLP_ASSERT(requester != nullptr, "Nil requester for a node notifier");
   ZN_SQLP_ASSERT(node->dllnNotifiers != nullptr, "Node has no notifiers");
-  TdllNotifyRecord** link = &node->dllnNotifiers;
-  while (*link && (*link)->dllRequester != requester) link = &(*link)->dllNextNotifier;
+  // The requester's newest registration on the node, found among its own few registrations.
+  TdllNotifyRecord** link = &requester->notifyRegs_;
+  while (*link && (*link)->dllNode != node) link = &(*link)->nextOfRequester;
   ZN_SQLP_ASSERT(*link != nullptr, "Node notifier is not registered");
   TdllNotifyRecord* r = *link;
-  *link = r->dllNextNotifier;
+  *link = r->nextOfRequester;
+  if (r->dllPrevNotifier) {
+    r->dllPrevNotifier->dllNextNotifier = r->dllNextNotifier;
+  } else {
+    node->dllnNotifiers = r->dllNextNotifier;
+  }
+  if (r->dllNextNotifier) r->dllNextNotifier->dllPrevNotifier = r->dllPrevNotifier;
   delete r;
 }
 

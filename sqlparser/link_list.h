@@ -68,11 +68,18 @@ enum : int { deEntered = 0, deReleased = 2 };
 class TListBaseObject;
 class TSimpleDoubleList;
 
-// A watcher of one node (singly linked, newest first).
+struct TdllNode;
+
+// A watcher of one node: doubly linked in the node's chain (newest first) and, so that it can
+// leave in constant time however many others watch the node, singly linked in its requester's
+// registrations (a window has two, a bookmark one).
 struct TdllNotifyRecord {
   TdllNotifyRecord* dllNextNotifier = nullptr;
   TListBaseObject* dllRequester = nullptr;
   TNotificationPass dllNotifyPass = npFirstPass;
+  TdllNotifyRecord* dllPrevNotifier = nullptr;
+  TdllNode* dllNode = nullptr;
+  TdllNotifyRecord* nextOfRequester = nullptr;
 };
 using PdllNotifyRecord = TdllNotifyRecord*;
 
@@ -98,6 +105,7 @@ struct TdllDataUserRecord {
 class TListBaseObject : public TSqlpObject {
  public:
   using TSqlpObject::TSqlpObject;
+  ~TListBaseObject() override;
   ZN_SQLP_CLASS_NAME(TListBaseObject)
 
   // The list this object depends on is being destroyed; the object must deregister from it
@@ -110,6 +118,7 @@ class TListBaseObject : public TSqlpObject {
  private:
   friend class TSimpleDoubleList;
   TdllDataUserRecord* dataUserRegs_ = nullptr;
+  TdllNotifyRecord* notifyRegs_ = nullptr;
 };
 
 class TListBookmark : public TListBaseObject {
@@ -244,6 +253,7 @@ class TSimpleDoubleList : public TListBaseObject {
 
  private:
   void DeliverToNode(PdllNode node, int event, int relation);
+  static void UnlinkFromRequester(TdllNotifyRecord* record);
 };
 
 class TDoubleList : public TSimpleDoubleList {

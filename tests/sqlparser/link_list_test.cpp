@@ -116,6 +116,39 @@ TEST_F(ListFixture, DeletesMoveBoundsAndCursors) {
   EXPECT_EQ(owner->Count(), 1);
 }
 
+TEST_F(ListFixture, ReleasingOneOfSeveralWatchersOfANodeLeavesTheOthersWatching) {
+  Fill(5);
+  // Three windows share their bounds (nodes 1 and 5), three bookmarks their node (3).
+  auto w1 = Window(2, 4, false, false);
+  auto w2 = Window(2, 4, false, false);
+  auto w3 = Window(2, 4, false, false);
+  At(3);
+  auto b1 = owner->GetBookmark();
+  auto b2 = owner->GetBookmark();
+  auto b3 = owner->GetBookmark();
+  // The middle registrations of each node go.
+  w2.reset();
+  b2.reset();
+  At(1);
+  owner->DeleteCurrent();  // the windows' head node
+  At(4);
+  owner->DeleteCurrent();  // the windows' tail node (item 5)
+  EXPECT_EQ(Items(*w1), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(Items(*w3), (std::vector<int>{2, 3, 4}));
+  At(2);
+  owner->DeleteCurrent();  // the bookmarks' node
+  EXPECT_EQ(*static_cast<int*>(b1->Item()), 4);
+  EXPECT_EQ(*static_cast<int*>(b3->Item()), 4);
+  // The oldest and the newest go too: only w3 still watches the owner's head.
+  w1.reset();
+  b3.reset();
+  w3->Clear();
+  EXPECT_EQ(b1->Cursor(), owner->Tail());
+  ASSERT_NE(owner->Head()->dllnNotifiers, nullptr);
+  EXPECT_EQ(owner->Head()->dllnNotifiers->dllRequester, w3.get());
+  EXPECT_EQ(owner->Head()->dllnNotifiers->dllNextNotifier, nullptr);
+}
+
 TEST_F(ListFixture, DeletingAWindowsTailUnderItsCursorGoesToEof) {
   Fill(4);
   auto outer = Window(2, 3, false, false);  // tail is node 4
