@@ -37,17 +37,6 @@ struct TStore {
   std::string Folder;  // ARC_PHAT
 };
 
-// The company the attachments are written for: the main form's company text, or the current
-// company without a form.
-int16_t AttachmentCompany(const TDtmNmIncap& dtm) {
-  if (dtm.HasMainForm()) {
-    const TMainFormLinkView& form = dtm.MainForm();
-    if (form.gStCodEmpr && !Trim(*form.gStCodEmpr).empty())
-      return int16_t(StrToInt(Trim(*form.gStCodEmpr)));
-  }
-  return int16_t(Application().Tag());
-}
-
 // A stored file name must stay inside its store: one plain name, no directory parts.
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -111,7 +100,7 @@ void TDtmNmIncap::QryGnArchiNewRecord(TDataSet& DataSet) {
   tmp->Close();
 
   auto F = [&DataSet](const char* name) -> TField& { return DataSet.FieldByName(name); };
-  F("COD_EMPR").SetAsInteger(AttachmentCompany(*this));
+  F("COD_EMPR").SetAsInteger(rules::SessionCompany(*this));
   F("ACT_USUA").SetAsString(rules::UserCode(*this));
   F("ACT_HORA").SetAsDateTime(BuscarFechaServidor());
   F("ACT_ESTA").SetAsString("A");
@@ -136,7 +125,7 @@ namespace {
 
 TStore ReadStore(TDtmNmIncap& dtm) {
   SClientDataSet& pazol = *dtm.QryGnPazol;
-  const int16_t company = AttachmentCompany(dtm);
+  const int16_t company = rules::SessionCompany(dtm);
   TParam& p = pazol.ParamByName("P_COD_EMPR");
   if (!pazol.Active() || p.IsNull() || p.AsInteger() != company) {
     pazol.Close();
@@ -221,7 +210,7 @@ void TDtmNmIncap::QryGnArchiAfterPost(TDataSet& /*DataSet*/) {
 void TDtmNmIncap::CountAttachments() {
   TClientDataSet& bk = *QryGnArchiBk;
   bk.Close();
-  bk.ParamByName("cod_empr").SetAsSmallInt(AttachmentCompany(*this));
+  bk.ParamByName("cod_empr").SetAsSmallInt(rules::SessionCompany(*this));
   bk.ParamByName("cod_empl").SetAsFloat(IncapField("cod_empl").AsFloat());
   bk.ParamByName("rmt_regi").SetAsInteger(IncapField("rmt_inca").AsInteger());
   bk.ParamByName("cod_prog").SetAsString(kProgram);

@@ -23,17 +23,6 @@ constexpr const char* kConceUsuarioSql =
     "= a.cod_empr and   c.cod_conc = a.cod_conc and   c.cod_usua = :P_COD_USUA order by "
     "nom_conc ";
 
-// The company the concept lists are read for: the main form's company text once a company has
-// been chosen there, else the current company.
-int16_t ConceptCompany(const TDtmNmIncap& dtm) {
-  if (dtm.HasMainForm()) {
-    const TMainFormLinkView& form = dtm.MainForm();
-    if (form.gStCodEmpr && !Trim(*form.gStCodEmpr).empty())
-      return int16_t(StrToInt(Trim(*form.gStCodEmpr)));
-  }
-  return int16_t(Application().Tag());
-}
-
 // Opens `dataSet` for the company unless it is open already. Only the company parameter is
 // given, so that any other parameter (the user of QryConce) keeps its value.
 void OpenForCompany(TClientDataSet& dataSet, const char* param, int16_t company) {
@@ -55,7 +44,7 @@ void TDtmNmIncap::GenerarSQLConceptos(const std::string& pStCodiUsua) {
 }
 
 void TDtmNmIncap::QryNmIncapcod_concValidate(TField& Sender) {
-  const int16_t company = ConceptCompany(*this);
+  const int16_t company = rules::SessionCompany(*this);
   OpenForCompany(*QryConceptos, "P_COD_EMPR", company);
   OpenForCompany(*QryConce, "P_COD_EMPR", company);
   OpenForCompany(*QryNmPainc, "pcodempr", company);

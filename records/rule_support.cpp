@@ -40,6 +40,15 @@ int16_t RecordCompany(const TDtmNmIncap& dtm) {
   return int16_t(Application().Tag());
 }
 
+int16_t SessionCompany(const TDtmNmIncap& dtm) {
+  if (dtm.HasMainForm()) {
+    const TMainFormLinkView& form = dtm.MainForm();
+    if (form.gStCodEmpr && !Trim(*form.gStCodEmpr).empty())
+      return int16_t(StrToInt(Trim(*form.gStCodEmpr)));
+  }
+  return int16_t(Application().Tag());
+}
+
 TControl* FormControl(const TDtmNmIncap& dtm, std::string_view name) {
   if (!dtm.HasMainForm()) return nullptr;
   return dtm.MainForm().Control<TControl>(name);

@@ -49,6 +49,9 @@ std::string UserCode(const TDtmNmIncap& dtm);
 // application object's Tag). A new record takes cod_empr from the current company and the list
 // holds only the current company's rows, so both are the same while the screen runs.
 int16_t RecordCompany(const TDtmNmIncap& dtm);
+// The session's company: the main form's company text (gStCodEmpr) when a form is linked and the
+// text is set, else the application object's Tag.
+int16_t SessionCompany(const TDtmNmIncap& dtm);
 
 // A control of the linked main form by name, nullptr without a form or such a control.
 TControl* FormControl(const TDtmNmIncap& dtm, std::string_view name);
