@@ -36,9 +36,9 @@ void TDoubleListBookmark::SetCursor(PdllNode node) {
 
 void TDoubleListBookmark::SetCursorUnchecked(PdllNode node) {
   if (node == FCursor) return;
-  if (FCursor) FOwnerList->RemoveNodeNotifier(FCursor, this);
+  PdllNode old = FCursor;
   FCursor = node;
-  if (node) FOwnerList->AddNodeNotifier(node, this, npSecondPass);
+  FOwnerList->MoveNodeNotifier(old, node, this, npSecondPass);
 }
 
 void* TDoubleListBookmark::Item() const {
@@ -274,6 +274,37 @@ void TSimpleDoubleList::RemoveNodeNotifier(PdllNode node, TListBaseObject* reque
   }
   if (r->dllNextNotifier) r->dllNextNotifier->dllPrevNotifier = r->dllPrevNotifier;
   delete r;
+}
+
+void TSimpleDoubleList::MoveNodeNotifier(PdllNode from, PdllNode to, TListBaseObject* requester,
+                                         TNotificationPass pass) {
+  if (!from || !to) {
+    RemoveNodeNotifier(from, requester);
+    AddNodeNotifier(to, requester, pass);
+    return;
+  }
+  ZN_SQLP_ASSERT(requester != nullptr, "Nil requester for a node notifier");
+  ZN_SQLP_ASSERT(from->dllnNotifiers != nullptr, "Node has no notifiers");
+  TdllNotifyRecord** link = &requester->notifyRegs_;
+  while (*link && (*link)->dllNode != from) link = &(*link)->nextOfRequester;
+  ZN_SQLP_ASSERT(*link != nullptr, "Node notifier is not registered");
+  TdllNotifyRecord* r = *link;
+  // Out of both chains, then in again at their fronts, as a new registration would be.
+  *link = r->nextOfRequester;
+  if (r->dllPrevNotifier) {
+    r->dllPrevNotifier->dllNextNotifier = r->dllNextNotifier;
+  } else {
+    from->dllnNotifiers = r->dllNextNotifier;
+  }
+  if (r->dllNextNotifier) r->dllNextNotifier->dllPrevNotifier = r->dllPrevNotifier;
+  r->dllNotifyPass = pass;
+  r->dllNode = to;
+  r->dllPrevNotifier = nullptr;
+  r->dllNextNotifier = to->dllnNotifiers;
+  if (to->dllnNotifiers) to->dllnNotifiers->dllPrevNotifier = r;
+  to->dllnNotifiers = r;
+  r->nextOfRequester = requester->notifyRegs_;
+  requester->notifyRegs_ = r;
 }
 
 void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
@@ -590,6 +621,15 @@ void TSharedDoubleList::RemoveNodeNotifier(PdllNode node, TListBaseObject* reque
   }
 }
 
+void TSharedDoubleList::MoveNodeNotifier(PdllNode from, PdllNode to, TListBaseObject* requester,
+                                         TNotificationPass pass) {
+  if (FIsDataOwner) {
+    TDoubleList::MoveNodeNotifier(from, to, requester, pass);
+  } else if (FDataOwner) {
+    FDataOwner->MoveNodeNotifier(from, to, requester, pass);
+  }
+}
+
 void TSharedDoubleList::DataNotify(void* item, int event) {
   if (FIsDataOwner) {
     TDoubleList::DataNotify(item, event);
@@ -613,9 +653,10 @@ void TSharedDoubleList::SetHead(PdllNode node) {
   }
   if (node == FHead) return;
   ZN_SQLP_ASSERT(FDataOwner != nullptr, "Mirror changes a bound without data owner");
-  if (FHead) FDataOwner->RemoveNodeNotifier(FHead, this);
+  boundsOrdered_ = false;
+  PdllNode old = FHead;
   FHead = node;
-  if (node) FDataOwner->AddNodeNotifier(node, this, npFirstPass);
+  FDataOwner->MoveNodeNotifier(old, node, this, npFirstPass);
 }
 
 void TSharedDoubleList::SetTail(PdllNode node) {
@@ -625,9 +666,10 @@ void TSharedDoubleList::SetTail(PdllNode node) {
   }
   if (node == FTail) return;
   ZN_SQLP_ASSERT(FDataOwner != nullptr, "Mirror changes a bound without data owner");
-  if (FTail) FDataOwner->RemoveNodeNotifier(FTail, this);
+  boundsOrdered_ = false;
+  PdllNode old = FTail;
   FTail = node;
-  if (node) FDataOwner->AddNodeNotifier(node, this, npFirstPass);
+  FDataOwner->MoveNodeNotifier(old, node, this, npFirstPass);
 }
 
 namespace {
@@ -675,20 +717,27 @@ void TSharedDoubleList::Clear() {
 
 void TSharedDoubleList::NodeNotify(PdllNode node, int event, int relation) {
   if (FIsDataOwner) return;
+  // A bound moving onto a node linked just inside it, or onto the neighbour of a deleted bound,
+  // keeps the head before the tail.
+  const bool ordered = boundsOrdered_;
   if (event == neInserted) {
     if (FChangeInThisList) return;
     if (FStrictStartPos && node == FHead && relation == nrPrev &&
         node->dllnNext->dllnNext != FTail) {
       SetHead(node->dllnNext);
+      boundsOrdered_ = ordered;
     } else if (FStrictEndPos && node == FTail && relation == nrNext) {
       SetTail(node->dllnPrev);
+      boundsOrdered_ = ordered;
     }
   } else if (event == neDeleted) {
     if (relation != nrSelf) return;
     if (node == FHead) {
       SetHead(node->dllnPrev);
+      boundsOrdered_ = ordered;
     } else if (node == FTail) {
       SetTail(node->dllnNext);
+      boundsOrdered_ = ordered;
     }
   } else if (event == neCleared) {
     if (FDataOwner) {
@@ -708,15 +757,78 @@ void TSharedDoubleList::CheckPositionedList(TDoubleList* positionedList) const {
   }
 }
 
+namespace {
+// Order of `target` against two ordered nodes `low` (before) and `high` (after) when `from` lies
+// between them, both included: walks outwards from `from` one step each way in turn and stops at
+// the first decisive node, so the cost is the distance from `from` to `target` (or to the bound
+// that shows the target beyond it). Returns -1 when target lies before or at `low`, 0 when it
+// lies strictly between them, 1 when at or after `high`, 2 when it was met on neither side.
+int PlaceBetween(PdllNode from, PdllNode target, PdllNode low, PdllNode high) {
+  if (target == from) return from == low ? -1 : from == high ? 1 : 0;
+  PdllNode fwd = from == high ? nullptr : from->dllnNext;
+  PdllNode back = from == low ? nullptr : from->dllnPrev;
+  const bool afterHigh = from == high;
+  const bool beforeLow = from == low;
+  PdllNode fwdFar = afterHigh ? from->dllnNext : nullptr;  // past high: any node is after it
+  PdllNode backFar = beforeLow ? from->dllnPrev : nullptr;
+  while (fwd || back || fwdFar || backFar) {
+    if (fwd) {
+      if (fwd == target) return fwd == high ? 1 : 0;
+      if (fwd == high) {
+        fwdFar = fwd->dllnNext;
+        fwd = nullptr;
+      } else {
+        fwd = fwd->dllnNext;
+      }
+    } else if (fwdFar) {
+      if (fwdFar == target) return 1;
+      fwdFar = fwdFar->dllnNext;
+    }
+    if (back) {
+      if (back == target) return back == low ? -1 : 0;
+      if (back == low) {
+        backFar = back->dllnPrev;
+        back = nullptr;
+      } else {
+        back = back->dllnPrev;
+      }
+    } else if (backFar) {
+      if (backFar == target) return -1;
+      backFar = backFar->dllnPrev;
+    }
+  }
+  return 2;
+}
+}  // namespace
+
+bool TSharedDoubleList::ContainsNodeOrdered(PdllNode node) const {
+  if (node && (node == FHead || node == FTail || node == FHead->dllnNext ||
+               node == FTail->dllnPrev)) {
+    return true;
+  }
+  return ContainsNode(node);
+}
+
 void TSharedDoubleList::SetStartPos(TDoubleList* positionedList, bool strictStartPos) {
   CheckPositionedList(positionedList);
   PdllNode cursor = positionedList->CurrentNode();
   PdllNode newHead = positionedList->Bof() ? cursor : cursor->dllnPrev;
+  const bool wasOrdered = boundsOrdered_;
+  PdllNode oldHead = FHead;
   SetHead(newHead);
-  if (!Reachable(FHead, FTail)) SetEndPosInternal(positionedList, FStrictEndPos);
-  if (!ContainsNode(CurrentNode())) FCursorObj->Reset();
+  bool reachable;
+  if (wasOrdered && FHead && oldHead) {
+    // The old head preceded the tail: place the new head against the old head and the tail.
+    const int place = PlaceBetween(oldHead, FHead, oldHead, FTail);
+    reachable = place == 2 ? Reachable(FHead, FTail) : place <= 0;
+  } else {
+    reachable = Reachable(FHead, FTail);
+  }
+  if (!reachable) SetEndPosInternal(positionedList, FStrictEndPos);
+  // Here the head precedes the tail (SetEndPosInternal has asserted it otherwise).
+  if (!ContainsNodeOrdered(CurrentNode())) FCursorObj->Reset();
   FStrictStartPos = strictStartPos;
-  ZN_SQLP_ASSERT(Reachable(FHead, FTail), "Tail is not reachable from head");
+  boundsOrdered_ = true;
 }
 
 void TSharedDoubleList::SetEndPos(TDoubleList* positionedList, bool strictEndPos) {
@@ -727,10 +839,23 @@ void TSharedDoubleList::SetEndPos(TDoubleList* positionedList, bool strictEndPos
 void TSharedDoubleList::SetEndPosInternal(TDoubleList* positionedList, bool strictEndPos) {
   PdllNode cursor = positionedList->CurrentNode();
   PdllNode newTail = positionedList->Eof() ? cursor : cursor->dllnNext;
+  const bool wasOrdered = boundsOrdered_;
+  PdllNode oldTail = FTail;
   SetTail(newTail);
-  if (!ContainsNode(CurrentNode())) FCursorObj->Reset();
+  bool reachable;
+  if (wasOrdered && FTail && oldTail && FHead) {
+    // The head preceded the old tail: place the new tail against the head and the old tail.
+    const int place = PlaceBetween(oldTail, FTail, FHead, oldTail);
+    reachable = place == 2 ? Reachable(FHead, FTail) : place >= 0;
+  } else {
+    reachable = Reachable(FHead, FTail);
+  }
+  if (!(reachable ? ContainsNodeOrdered(CurrentNode()) : ContainsNode(CurrentNode()))) {
+    FCursorObj->Reset();
+  }
   FStrictEndPos = strictEndPos;
-  ZN_SQLP_ASSERT(Reachable(FHead, FTail), "Tail is not reachable from head");
+  ZN_SQLP_ASSERT(reachable, "Tail is not reachable from head");
+  boundsOrdered_ = true;
 }
 
 }  // namespace zn::sqlp

@@ -37,8 +37,9 @@
 //
 // Cost: insertion and deletion are constant work plus the watchers of three nodes. Cursor moves
 // (First, Last, Next, Previous, moves onto a node the list is known to contain) are constant.
-// FindNode, Locate, Remove, ContainsNode and the reachability checks of SetStartPos/SetEndPos are
-// walks over the list's stretch.
+// FindNode, Locate, Remove and ContainsNode are walks over the list's stretch. SetStartPos and
+// SetEndPos check the order of the bounds by walking from the bound they move, so their cost is
+// the distance moved, not the window's length.
 #pragma once
 
 #include <cstdint>
@@ -209,6 +210,10 @@ class TSimpleDoubleList : public TListBaseObject {
   virtual void AddNodeNotifier(PdllNode node, TListBaseObject* requester, TNotificationPass pass);
   // Removes the watcher; it must be registered on the node.
   virtual void RemoveNodeNotifier(PdllNode node, TListBaseObject* requester);
+  // RemoveNodeNotifier(from, requester), then AddNodeNotifier(to, requester, pass), reusing the
+  // registration (nil nodes are skipped as there).
+  virtual void MoveNodeNotifier(PdllNode from, PdllNode to, TListBaseObject* requester,
+                                TNotificationPass pass);
   // An item entered the list (deEntered) or left it (deReleased). Empty here.
   virtual void DataNotify(void* /*item*/, int /*event*/) {}
   // Delivers a node event (see the file comment).
@@ -348,6 +353,8 @@ class TSharedDoubleList : public TDoubleList {
   void RemoveDataUser(TListBaseObject* requester) override;
   void AddNodeNotifier(PdllNode node, TListBaseObject* requester, TNotificationPass pass) override;
   void RemoveNodeNotifier(PdllNode node, TListBaseObject* requester) override;
+  void MoveNodeNotifier(PdllNode from, PdllNode to, TListBaseObject* requester,
+                        TNotificationPass pass) override;
   void DataNotify(void* item, int event) override;
   void NotifyNode(PdllNode node, int event) override;
   void SetHead(PdllNode node) override;
@@ -373,7 +380,12 @@ class TSharedDoubleList : public TDoubleList {
  private:
   void CheckPositionedList(TDoubleList* positionedList) const;
   void SetEndPosInternal(TDoubleList* positionedList, bool strictEndPos);
+  // Whether the node lies between the bounds, both included, the bounds being ordered.
+  bool ContainsNodeOrdered(PdllNode node) const;
   TDoubleList* mirrored_ = nullptr;
+  // The head is known to precede the tail: set once a bound move has been checked, kept by the
+  // moves that cannot reorder the bounds, dropped by any other.
+  bool boundsOrdered_ = false;
 };
 
 }  // namespace zn::sqlp

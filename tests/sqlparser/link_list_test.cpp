@@ -200,6 +200,48 @@ TEST_F(ListFixture, SetStartAndEndPositions) {
   EXPECT_EQ(Items(*w2), (std::vector<int>{1, 2}));
 }
 
+TEST_F(ListFixture, MovingABoundAgainAndAgainKeepsTheOrderChecks) {
+  Fill(8);
+  auto w = Window(3, 5, false, false);
+  At(7);
+  w->SetEndPos(owner.get(), false);
+  EXPECT_EQ(Items(*w), (std::vector<int>{3, 4, 5, 6, 7}));
+  At(4);
+  w->SetEndPos(owner.get(), false);
+  EXPECT_EQ(Items(*w), (std::vector<int>{3, 4}));
+  At(2);
+  w->SetEndPos(owner.get(), false);  // the tail just after the head: empty
+  EXPECT_TRUE(w->IsEmpty());
+  At(1);
+  EXPECT_THROW(w->SetEndPos(owner.get(), false), EAssertionFailed);  // tail onto the head
+
+  auto s = Window(3, 5, false, false);
+  At(1);
+  s->SetStartPos(owner.get(), false);
+  EXPECT_EQ(Items(*s), (std::vector<int>{1, 2, 3, 4, 5}));
+  At(4);
+  s->SetStartPos(owner.get(), false);
+  EXPECT_EQ(Items(*s), (std::vector<int>{4, 5}));
+  At(7);
+  s->SetStartPos(owner.get(), false);  // past the tail: the end follows
+  EXPECT_EQ(Items(*s), (std::vector<int>{7}));
+
+  // Bounds moved by a deletion and by a strict insertion are still checked right.
+  auto d = Window(3, 5, true, false);
+  At(2);
+  owner->DeleteCurrent();  // d's head node
+  At(2);  // item 3
+  owner->InsertAfterCurrent(I(9), false);  // after d's first item
+  At(0);
+  owner->InsertAfterCurrent(I(0), false);  // before every item; d's head is further on
+  EXPECT_EQ(Items(*d), (std::vector<int>{3, 9, 4, 5}));
+  At(8);  // item 7
+  d->SetEndPos(owner.get(), false);
+  EXPECT_EQ(Items(*d), (std::vector<int>{3, 9, 4, 5, 6, 7}));
+  At(1);  // item 0, before d's head (item 1)
+  EXPECT_THROW(d->SetEndPos(owner.get(), false), EAssertionFailed);  // before the head
+}
+
 TEST_F(ListFixture, ErrorsOfTheListLayer) {
   auto plain = Make<TDoubleList>();
   EXPECT_THROW(plain->DeleteNode(plain->Head()), ELinkListError);
