@@ -115,6 +115,9 @@ bool TDBEdit::ReadOnly() const {
 }
 
 void TDBEdit::LoadFromField() {
+  // During the edit's own write the field still reads the value under validation; the edit
+  // shows the field's text again once the write is over.
+  if (writing_) reloaded_in_write_ = true;
   TField* f = link_.Field();
   // The editing text while the user is in the edit, the display text otherwise.
   std::string text = !f ? std::string() : focused_ ? f->Text() : f->DisplayText();
@@ -123,7 +126,18 @@ void TDBEdit::LoadFromField() {
 }
 
 void TDBEdit::WriteToField() {
-  link_.Field()->SetText(Text());
+  writing_ = true;
+  reloaded_in_write_ = false;
+  try {
+    link_.Field()->SetText(Text());
+  } catch (...) {
+    writing_ = false;
+    // The field's rules changed the field while refusing the value: the edit follows the field
+    // and holds no input (its data link already dropped the modified mark).
+    if (reloaded_in_write_) LoadFromField();
+    throw;
+  }
+  writing_ = false;
 }
 
 bool TDBEdit::UserEdit(std::string_view text) {

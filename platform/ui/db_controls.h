@@ -8,7 +8,8 @@
 // refuses the input), then marks the control modified. The value reaches the field:
 //   - when the control loses the focus (as a desktop edit does: the field's validation error
 //     propagates to whoever moved the focus, the control keeps the focus and its text, and stays
-//     modified, so the next exit tries again);
+//     modified, so the next exit tries again; when the field's rules change the field while
+//     refusing the value, the edit shows the field's text instead and holds no input);
 //   - before the dataset posts (its data sources ask every control for pending input).
 // The write goes through the field's text (TField::SetText), so the whole write sequence of
 // field.h runs: OnValidate, store, OnChange, calculated fields, data sources.
@@ -120,6 +121,8 @@ class TDBEdit : public TCustomEdit, public TDBControlLink {
   void LoadFromField();
   void WriteToField();
   bool focused_ = false;
+  bool writing_ = false;            // the edit's own write to the field is running
+  bool reloaded_in_write_ = false;  // the field changed during that write
 };
 
 class TDBCheckBox : public TCheckBox, public TDBControlLink {

@@ -143,6 +143,36 @@ TEST_F(DataForm, ARefusedValueKeepsTheFocusAndTheTextAndTheNextExitTriesAgain) {
   EXPECT_EQ(conc->AsString(), "13");
 }
 
+// A rule that clears the field while refusing the value (a question answered No) leaves the edit
+// showing the field, with no input held; a plain refusal still keeps the typed text.
+TEST_F(DataForm, ARuleThatChangesTheFieldWhileRefusingTheValueIsFollowedByTheEdit) {
+  conc->OnValidate = [](TField& f) {
+    if (f.AsString() == "X") throw Exception("Valor no valido para el campo Concepto");
+    if (f.AsString() == "1002") {
+      f.Clear();
+      Abort();
+    }
+  };
+  EXPECT_TRUE(edtConc->UserEdit("X"));
+  EXPECT_THROW(UserFocus(edtDias), Exception);
+  EXPECT_EQ(form.FocusedControl(), edtConc);
+  EXPECT_EQ(edtConc->Text(), "X");
+  EXPECT_TRUE(edtConc->DataLink().IsModified());
+
+  EXPECT_TRUE(edtConc->UserEdit("1002"));
+  EXPECT_THROW(UserFocus(edtDias), EAbort);
+  EXPECT_TRUE(conc->IsNull());
+  EXPECT_EQ(edtConc->Text(), "");
+  EXPECT_FALSE(edtConc->Modified);
+  EXPECT_FALSE(edtConc->DataLink().IsModified());
+  EXPECT_EQ(form.FocusedControl(), edtConc);
+  // Nothing is pending: the next exit writes nothing and lets the focus go.
+  log.clear();
+  ASSERT_TRUE(UserFocus(edtDias));
+  EXPECT_TRUE(conc->IsNull());
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(DataForm, PostWritesPendingInputOfEveryBoundControl) {
   EXPECT_TRUE(edtConc->UserEdit("20"));
   ds.Post();  // a navigator button takes no focus: the data source collects the input
