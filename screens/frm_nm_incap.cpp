@@ -166,6 +166,8 @@ void TfrmNmIncap::cmbEmpresaChange(TComponent* Sender) {
   dtm.QryNmIncap->SetCommandText(dtm.gStSqlOrig);
   TfrmFormaMaestro::cmbEmpresaChange(Sender);
   gStCodEmpr = IntToStr(Application().Tag());
+  // The company's own answer to the several-contracts question of the employee rule.
+  dtm.gStZ0000070 = dtm.ObtValDigiFlag("Z0000070").AsString() == "S" ? "S" : "N";
   // The movement-permission checker of the new company (built before the old one goes).
   RenovarValUsuario(gUValUsuario, DCOMCnction, int16_t(Application().Tag()), gStCodiUsua);
 }
