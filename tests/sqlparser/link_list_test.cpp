@@ -202,44 +202,38 @@ TEST_F(ListFixture, SetStartAndEndPositions) {
 
 TEST_F(ListFixture, MovingABoundAgainAndAgainKeepsTheOrderChecks) {
   Fill(8);
+  using V = std::vector<int>;
+  auto endAt = [&](TSharedDoubleList& l, int i) {
+    At(i);
+    l.SetEndPos(owner.get(), false);
+    return Items(l);
+  };
+  auto startAt = [&](TSharedDoubleList& l, int i) {
+    At(i);
+    l.SetStartPos(owner.get(), false);
+    return Items(l);
+  };
   auto w = Window(3, 5, false, false);
-  At(7);
-  w->SetEndPos(owner.get(), false);
-  EXPECT_EQ(Items(*w), (std::vector<int>{3, 4, 5, 6, 7}));
-  At(4);
-  w->SetEndPos(owner.get(), false);
-  EXPECT_EQ(Items(*w), (std::vector<int>{3, 4}));
-  At(2);
-  w->SetEndPos(owner.get(), false);  // the tail just after the head: empty
-  EXPECT_TRUE(w->IsEmpty());
-  At(1);
-  EXPECT_THROW(w->SetEndPos(owner.get(), false), EAssertionFailed);  // tail onto the head
-
+  EXPECT_EQ(endAt(*w, 7), (V{3, 4, 5, 6, 7}));
+  EXPECT_EQ(endAt(*w, 4), (V{3, 4}));
+  EXPECT_EQ(endAt(*w, 2), V{});  // the tail just after the head
+  EXPECT_THROW(endAt(*w, 1), EAssertionFailed);  // the tail onto the head
   auto s = Window(3, 5, false, false);
-  At(1);
-  s->SetStartPos(owner.get(), false);
-  EXPECT_EQ(Items(*s), (std::vector<int>{1, 2, 3, 4, 5}));
-  At(4);
-  s->SetStartPos(owner.get(), false);
-  EXPECT_EQ(Items(*s), (std::vector<int>{4, 5}));
-  At(7);
-  s->SetStartPos(owner.get(), false);  // past the tail: the end follows
-  EXPECT_EQ(Items(*s), (std::vector<int>{7}));
+  EXPECT_EQ(startAt(*s, 1), (V{1, 2, 3, 4, 5}));
+  EXPECT_EQ(startAt(*s, 4), (V{4, 5}));
+  EXPECT_EQ(startAt(*s, 7), V{7});  // past the tail: the end follows
 
   // Bounds moved by a deletion and by a strict insertion are still checked right.
   auto d = Window(3, 5, true, false);
   At(2);
-  owner->DeleteCurrent();  // d's head node
-  At(2);  // item 3
-  owner->InsertAfterCurrent(I(9), false);  // after d's first item
+  owner->DeleteCurrent();  // d's head node: the head moves to item 1
+  At(1);
+  owner->InsertAfterCurrent(I(9), false);  // just after d's head: the head moves onto it
   At(0);
-  owner->InsertAfterCurrent(I(0), false);  // before every item; d's head is further on
-  EXPECT_EQ(Items(*d), (std::vector<int>{3, 9, 4, 5}));
-  At(8);  // item 7
-  d->SetEndPos(owner.get(), false);
-  EXPECT_EQ(Items(*d), (std::vector<int>{3, 9, 4, 5, 6, 7}));
-  At(1);  // item 0, before d's head (item 1)
-  EXPECT_THROW(d->SetEndPos(owner.get(), false), EAssertionFailed);  // before the head
+  owner->InsertAfterCurrent(I(0), false);  // the list is 0 1 9 3 4 5 6 7 8
+  EXPECT_EQ(Items(*d), (V{3, 4, 5}));
+  EXPECT_EQ(endAt(*d, 8), (V{3, 4, 5, 6, 7}));
+  EXPECT_THROW(endAt(*d, 2), EAssertionFailed);  // item 1, before d's head (item 9)
 }
 
 TEST_F(ListFixture, ErrorsOfTheListLayer) {
