@@ -35,8 +35,9 @@
 // Errors: ELinkListError / EListBookmarkError with the texts of sql_parser_consts.h; broken
 // invariants fail ZN_SQLP_ASSERT (EAssertionFailed).
 //
-// Cost: insertion and deletion are constant work plus the watchers of three nodes. Cursor moves
-// (First, Last, Next, Previous, moves onto a node the list is known to contain) are constant.
+// Cost: insertion and deletion are constant work plus the watchers of three nodes. A watcher
+// joins or leaves a node in constant work, however many others watch it. Cursor moves (First,
+// Last, Next, Previous, moves onto a node the list is known to contain) are constant.
 // FindNode, Locate, Remove and ContainsNode are walks over the list's stretch. SetStartPos and
 // SetEndPos check the order of the bounds by walking from the bound they move, so their cost is
 // the distance moved, not the window's length.

@@ -216,7 +216,7 @@ TEST_F(ListFixture, MovingABoundAgainAndAgainKeepsTheOrderChecks) {
   auto w = Window(3, 5, false, false);
   EXPECT_EQ(endAt(*w, 7), (V{3, 4, 5, 6, 7}));
   EXPECT_EQ(endAt(*w, 4), (V{3, 4}));
-  EXPECT_EQ(endAt(*w, 2), V{});  // the tail just after the head
+  EXPECT_EQ(endAt(*w, 2), V{});                  // the tail just after the head
   EXPECT_THROW(endAt(*w, 1), EAssertionFailed);  // the tail onto the head
   auto s = Window(3, 5, false, false);
   EXPECT_EQ(startAt(*s, 1), (V{1, 2, 3, 4, 5}));
