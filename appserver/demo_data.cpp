@@ -115,6 +115,7 @@ const TEmployee kEmployees[] = {
     {1, 1002, "Carlos", "Pérez Londoño", "E-1002", "C-1002", 2, 1800000},
     {1, 1003, "Luisa Fernanda", "Martínez Ríos", "E-1003", "C-1003", 1, 4200000},
     {1, 1004, "Julián", "Ospina Vélez", "E-1004", "C-1004", 2, 1300000},
+    {1, 1008, "Sofía", "Castaño Arias", "E-1008", "C-1008", 1, 2600000},
     {2, 2001, "Diego", "Andrade Mora", "E-2001", "C-2001", 1, 900},
     {2, 2002, "Verónica", "Cedeño Paz", "E-2002", "C-2002", 2, 750},
     {3, 3001, "Miguel Ángel", "Hernández Ruiz", "E-3001", "C-3001", 1, 18000},
@@ -426,6 +427,23 @@ void SeedEmployees(TSeeder& s, const std::string& admin) {
                         {"SUE_BASI", 1200000.0},
                         {"TIP_CNFJ", "N"},
                         {"PEN_TIPO", 1}});
+  // Employee 1008 holds two active contracts: a second, part-time one since 2023.
+  s.Insert("NM_CONTR", {{"COD_EMPR", 1},
+                        {"COD_EMPL", 1008.0},
+                        {"NRO_CONT", "C-1108"},
+                        {"TIP_CONT", "I"},
+                        {"FEC_CONT", D(2023, 2, 1)},
+                        {"FEC_INGR", D(2023, 2, 1)},
+                        {"IND_ACTI", "A"},
+                        {"COD_GPRO", 1},
+                        {"COD_CCOS", 10},
+                        {"COD_AREA", 1},
+                        {"COD_TNOM", 1},
+                        {"SUE_BASI", 1100000.0},
+                        {"CON_FIJ1", 1},
+                        {"TIP_CNFJ", "N"},
+                        {"PEN_TIPO", 1},
+                        {"TIP_REMU", "F"}});
 
   // A work accident of employee 1002 with its report.
   s.Insert("SO_INARP", {{"COD_EMPR", 1},

@@ -188,16 +188,8 @@ try {
   check((await gridNode()).ds === 'insert', 'the record is still being inserted');
 
   step("key an employee with several contracts: answer the module's question");
-  // Employee 1002 holds C-1002; his C-0902 is closed, so it is opened again here: the question
-  // counts the contracts that are not closed.
-  const db = path.join(work, 'demo.db');
-  try {
-    execFileSync('sqlite3', [db, "UPDATE NM_CONTR SET IND_ACTI = 'A', FEC_RETI = NULL WHERE COD_EMPR = 1 AND NRO_CONT = 'C-0902'"]);
-  } catch (e) {
-    if (e.code !== 'ENOENT') throw e;
-    console.log('   (no sqlite3 program: employee 1002 keeps a single open contract)');
-  }
-  const contracts = ['C-1002', 'C-0902'];
+  // Employee 1008 holds two active contracts, C-1008 and C-1108.
+  const contracts = ['C-1008', 'C-1108'];
   const question = page.locator('.zn-dialog[data-type="message"]');
   // Keys the code and leaves the edit; true when the module asked (the event waits for the
   // answer), false when it was handled without a question.
@@ -208,35 +200,28 @@ try {
                                null, { timeout: 10000 });
     return (await question.count()) > 0;
   };
-  if (await keyEmployee('1002')) {
-    const text = (await question.locator('.zn-dialog-text').textContent()) || '';
-    check(/El Empleado tiene varios Contratos/.test(text), 'the question names the contracts: ' + text);
-    check(await question.locator('button').count() === 2, 'the question offers two answers');
-    await question.locator('button[data-result="7"]').click();  // No
-    await question.waitFor({ state: 'detached', timeout: 10000 });
-    await handled();
-    check((await recordValue('cod_empl')) === '' && (await recordValue('nro_cont')) === '',
-          'answering No leaves the record without employee and contract');
-    check((await employee.inputValue()) === '', 'the employee edit is emptied');
-    check((await gridNode()).ds === 'insert', 'the record is still being inserted');
+  check(await keyEmployee('1008'), 'the module asks about the several contracts');
+  const text = (await question.locator('.zn-dialog-text').textContent()) || '';
+  check(/El Empleado tiene varios Contratos/.test(text), 'the question names the contracts: ' + text);
+  check(await question.locator('button').count() === 2, 'the question offers two answers');
+  await question.locator('button[data-result="7"]').click();  // No
+  await question.waitFor({ state: 'detached', timeout: 10000 });
+  await handled();
+  check((await recordValue('cod_empl')) === '' && (await recordValue('nro_cont')) === '',
+        'answering No leaves the record without employee and contract');
+  check((await employee.inputValue()) === '', 'the employee edit is emptied');
+  check((await gridNode()).ds === 'insert', 'the record is still being inserted');
 
-    // Keyed again from an empty edit, so that the page sends the code as a new text.
-    await employee.click();
-    await employee.fill('');
-    await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBECodEmpl').t === '');
-    check(await keyEmployee('1002'), 'the module asks again');
-    await question.locator('button[data-result="6"]').click();  // Yes
-    await question.waitFor({ state: 'detached', timeout: 10000 });
-    await handled();
-    check((await recordValue('cod_empl')) === '1002', 'answering Yes keeps the employee');
-    check(contracts.includes(await recordValue('nro_cont')), 'and takes one of his contracts: ' + (await recordValue('nro_cont')));
-  } else {
-    // The module raises the question only while its general parameter Z0000070 reads "S".
-    console.log('   NOTE: no several-contracts question: the module took contract ' +
-                (await recordValue('nro_cont')) + ' without asking (Z0000070 is not "S" in the module)');
-    check((await recordValue('cod_empl')) === '1002' && contracts.includes(await recordValue('nro_cont')),
-          'without the question the employee and one of his contracts are in the record');
-  }
+  // Keyed again from an empty edit, so that the page sends the code as a new text.
+  await employee.click();
+  await employee.fill('');
+  await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBECodEmpl').t === '');
+  check(await keyEmployee('1008'), 'the module asks again');
+  await question.locator('button[data-result="6"]').click();  // Yes
+  await question.waitFor({ state: 'detached', timeout: 10000 });
+  await handled();
+  check((await recordValue('cod_empl')) === '1008', 'answering Yes keeps the employee');
+  check(contracts.includes(await recordValue('nro_cont')), 'and takes one of her contracts: ' + (await recordValue('nro_cont')));
   await page.locator('[data-nav="cancel"]').click();
   await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').ds === 'browse');
 

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ListTest, ::testing::Values("sqlite", "postgre
 
 TEST_P(ListTest, CompanyChangeOpensTheCompanysList) {
   ASSERT_TRUE(list.Active());
-  EXPECT_EQ(list.RecordCount(), 4);
+  EXPECT_EQ(list.RecordCount(), 5);
   EXPECT_EQ(form->DBQbe1->SqlBase(), form->gStSqlForma + "\r\nWHERE E.COD_EMPR = :PCOD_EMPR_FRM");
   EXPECT_EQ(form->DBQbe1->Tag(), 1);
   form->cmbEmpresa->SetItemIndex(1);
@@ -226,7 +226,7 @@ TEST_P(ListTest, QueryByExampleConditions) {
       {{"FEC_NACI", TQbeOperador::MayorIgual, "01/01/1900", ""},
        " AND (E.FEC_NACI >= '1900-01-01 00:00:00')",
        -1},
-      {{"NOM_EMPL", TQbeOperador::NoEsNulo, "", ""}, " AND (E.NOM_EMPL IS NOT NULL)", 4},
+      {{"NOM_EMPL", TQbeOperador::NoEsNulo, "", ""}, " AND (E.NOM_EMPL IS NOT NULL)", 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -320,7 +320,7 @@ TEST_P(ListTest, QueryByExampleDialogAndClientFilter) {
   EXPECT_EQ(list.RecordCount(), 2);
   qbe.Aplicar({});
   EXPECT_FALSE(list.Filtered());
-  EXPECT_EQ(list.RecordCount(), 4);
+  EXPECT_EQ(list.RecordCount(), 5);
 }
 
 TEST(FormaMaestro, ExecRemoteFunction) {
@@ -372,7 +372,7 @@ TEST(GnLibreData, ReConsultarOnARealDataset) {
       "SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = :PEMPR AND COD_EMPL > :PEMPL "
       "ORDER BY COD_EMPL");
   lib.ReConsultar(ds, {1, 1002});
-  ASSERT_EQ(ds.RecordCount(), 2);
+  ASSERT_EQ(ds.RecordCount(), 3);
   EXPECT_EQ(ds.FieldByName("COD_EMPL").AsInteger(), 1003);
   lib.ReConsultar(ds, {2});  // the second parameter keeps its value
   EXPECT_EQ(ds.RecordCount(), 2);
