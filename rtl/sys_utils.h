@@ -10,8 +10,8 @@
 
 namespace zn {
 
-// Process-wide format settings (one logic thread; see architecture.md). The module changes
-// ShortDateFormat (when empty, Part 3.107) and CurrencyString (on every company change, 3.104).
+// Process-wide format settings (one logic thread). The module changes ShortDateFormat (the lookup
+// dialog sets "dd/MM/yyyy" when it is empty) and CurrencyString (on every company change).
 struct TFormatSettings {
   std::string ShortDateFormat = "dd/MM/yyyy";
   char DateSeparator = '/';
