@@ -3,71 +3,13 @@
 
 #include <string>
 
+#include "screens/list_query.h"
+
 namespace zn::sqlp::testing {
 
-// The list query of the main form, as the form builds it (lines joined by CR LF).
-inline std::string ListQuery() {
-  static const char* const kLines[] = {
-      "SELECT I.COD_EMPR, I.RMT_INCA, I.RMT_DIAS, I.NRO_CONT, I.COD_EMPL, I.COD_CONC, I.TIP_INCA,",
-      "       I.IND_PRGA, I.IND_PAGO, I.NUM_RESO, I.NUM_INPR, I.NUM_DIAS, I.NUM_DIAT, I.FEC_DESD,",
-      "       I.FEC_HAST, I.BAS_LIQU, I.VAL_INCA, I.COD_ENTI, I.COD_DIAG, I.FEC_INIC, I.FEC_RADI,",
-      "       I.NUM_RADI, I.DES_DI31, I.LIQ_100P, I.OBS_ERVA, I.ACT_USUA, I.ACT_HORA, I.ACT_ESTA,",
-      "       I.COD_DIAR, I.IND_IREC, I.NUM_IREC, I.GRU_ENFE, I.SUS_PATR, I.COD_COIP, I.CAS_CONT,",
-      "       I.EST_INCA, I.DIA_ATRA, I.VAL_ATRA, I.BAS_LIQC, I.IND_CORR, I.VAL_CORR, I.DIF_BALI,",
-      "       I.DIF_VALI, I.FEC_FLAC, I.FEC_D180, I.FEC_CUMP, I.ADJ_GUID, I.FEC_RESO, I.NRO_RESO,",
-      "       I.CAM_GRUE, I.TRA_CRIP, I.REQ_HOSP, I.NRO_INTR,",
-      "       BI_EMPLE.NOM_EMPL AS DTFNOMEMPL, BI_EMPLE.APE_EMPL AS DTFAPEEMPL,",
-      "       BI_EMPLE.COD_INTE AS DTFCODINTE, CONCE.NOM_CONC AS DTFNMBCONCE,",
-      "       PARES.COD_PARE AS DTFCODPARE, PARES.NOM_PARE AS DTFNOMPARE,",
-      "       COIPS.NOM_COIP AS DTFNMBIPS,",
-      "       CASE WHEN (EMPRE.PAI_EMPR = 2 AND I.TIP_INCA IN ('IGE', 'IGH', 'LMA', 'ATR'))",
-      "              OR (EMPRE.PAI_EMPR <> 2 AND I.TIP_INCA IN ('IGE', 'IGH', 'LMA'))",
-      "            THEN ENTID.NOM_ENTI ELSE ENTIDARP.NOM_ENTI END AS DTFNMBENTIDAD,",
-      "       ' ' AS DTFDIASANO, EMPRE.NOM_EMPR AS DTFNMBEMPRESA, NM_CONTR.FEC_INGR AS DTFFECINGR,",
-      "       SO.NOM_DIAG AS DTFNMBDIAGNOSTICO, NM_CONTR.COD_CCOS AS DTFCODCCOS,",
-      "       SO_INARP.RMT_ACCI AS DTFRMTACCI, GPROT.CAL_NORM AS DTFCALNORM,",
-      "       GPROT.INI_CALN AS DTFINICALN, SO_EPACT.FEC_ATEP AS DTFFECATEP,",
-      "       SO_EPACT.NUM_FORM AS DTFNUMFORM, GN_CCOST.NOM_CCOS AS NMBCENTROCOSTO,",
-      "       SOCODIA_GRUP.NOM_DIAG AS DTFNMBGRUENFE, NM_CONTR.COD_AREA AS DTFCODAREA,",
-      "       SO_AREAS.NOM_AREA AS DTFNOMAREA,",
-      "       I.TIP_LICP, I.NUM_LICP, I.OBS_SOLI, I.CON_TING, I.TIP_AMED, I.ENT_PART, I.RUC_CASI,",
-      "       I.DES_CASI, I.COL_MEPE, I.FEC_EMID, I.RET_HUSS",
-      "  FROM NM_INCAP I",
-      " INNER JOIN BI_EMPLE ON BI_EMPLE.COD_EMPR = I.COD_EMPR AND BI_EMPLE.COD_EMPL = I.COD_EMPL",
-      " INNER JOIN NM_PAINC P ON P.COD_EMPR = I.COD_EMPR AND P.COD_CONC = I.COD_CONC",
-      "  LEFT JOIN NM_CONCE CONCE ON CONCE.COD_EMPR = I.COD_EMPR AND CONCE.COD_CONC = I.COD_CONC",
-      "  LEFT JOIN NM_CONTR ON NM_CONTR.COD_EMPR = I.COD_EMPR AND NM_CONTR.COD_EMPL = I.COD_EMPL",
-      "                    AND NM_CONTR.NRO_CONT = I.NRO_CONT",
-      "  LEFT JOIN NM_GPROT GPROT ON GPROT.COD_EMPR = NM_CONTR.COD_EMPR",
-      "                         AND GPROT.COD_GPRO = NM_CONTR.COD_GPRO",
-      "  LEFT JOIN NM_PARES PARES ON PARES.COD_EMPR = GPROT.COD_EMPR",
-      "                         AND PARES.COD_PARE = GPROT.COD_PARE",
-      "  LEFT JOIN NM_COIPS COIPS ON COIPS.COD_EMPR = I.COD_EMPR AND COIPS.COD_COIP = I.COD_COIP",
-      "  LEFT JOIN SO_CODIA CODIA ON CODIA.COD_EMPR = I.COD_EMPR AND CODIA.COD_DIAG = I.COD_DIAR",
-      "  LEFT JOIN NM_ENTID ENTID ON ENTID.COD_EMPR = I.COD_EMPR AND ENTID.COD_ENTI = I.COD_ENTI",
-      "                         AND ENTID.COD_SUCU = 0 AND ENTID.TIP_ENTI = 'EPS'",
-      "  LEFT JOIN NM_ENTID ENTIDARP ON ENTIDARP.COD_EMPR = I.COD_EMPR",
-      "                            AND ENTIDARP.COD_ENTI = I.COD_ENTI",
-      "                            AND ENTIDARP.COD_SUCU = 0 AND ENTIDARP.TIP_ENTI = 'ARP'",
-      " INNER JOIN GN_EMPRE EMPRE ON EMPRE.COD_EMPR = I.COD_EMPR",
-      "  LEFT JOIN SO_CODIA SO ON SO.COD_EMPR = I.COD_EMPR AND SO.COD_DIAG = I.COD_DIAR",
-      "  LEFT JOIN SO_CODIA SOCODIA_GRUP ON SOCODIA_GRUP.COD_EMPR = I.COD_EMPR",
-      "                                AND SOCODIA_GRUP.COD_DIAG = I.GRU_ENFE",
-      "  LEFT JOIN SO_INARP ON SO_INARP.COD_EMPR = I.COD_EMPR AND SO_INARP.NUM_RESO = I.NUM_RESO",
-      "                    AND I.TIP_INCA = 'ATR' AND P.RES_ATEP = 'S'",
-      "  LEFT JOIN SO_EPACT ON SO_EPACT.COD_EMPR = I.COD_EMPR",
-      "                    AND SO_EPACT.RMT_ACCI = SO_INARP.RMT_ACCI",
-      "  LEFT JOIN GN_CCOST ON GN_CCOST.COD_EMPR = I.COD_EMPR",
-      "                    AND GN_CCOST.COD_CCOS = NM_CONTR.COD_CCOS",
-      "  LEFT JOIN SO_AREAS ON SO_AREAS.COD_EMPR = I.COD_EMPR",
-      "                    AND SO_AREAS.COD_AREA = NM_CONTR.COD_AREA",
-  };
-  std::string sql;
-  for (const char* line : kLines) {
-    if (!sql.empty()) sql += "\r\n";
-    sql += line;
-  }
-  return sql;
-}
+// The list query of the main form, as the form builds it (lines joined by CR LF). The test
+// binaries compile screens/list_query.cpp (it needs nothing else of the screens), so the parser is
+// tested on the very text the module sends.
+inline std::string ListQuery() { return ArmarSqlIncapacidades(); }
 
 }  // namespace zn::sqlp::testing
