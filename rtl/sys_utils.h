@@ -108,4 +108,9 @@ std::string Copy(std::string_view s, int64_t index, int64_t count);
 // `count` copies of `c`.
 std::string StringOfChar(char c, int64_t count);
 
+// UTF-8 of one code point, appended to `out` or returned. Code points above U+10FFFF are the
+// caller's to avoid; surrogates are encoded as they stand.
+void AppendUtf8(std::string& out, char32_t c);
+std::string EncodeUtf8(char32_t c);
+
 }  // namespace zn

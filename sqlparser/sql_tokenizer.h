@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "rtl/string_list.h"
+#include "rtl/sys_utils.h"  // EncodeUtf8
 
 namespace zn::sqlp {
 
@@ -254,8 +255,5 @@ class TBasicSQLParser {
   size_t tokenStart_ = 0;
   size_t tokenEnd_ = 0;
 };
-
-// UTF-8 text of one code point.
-std::string EncodeUtf8(char32_t c);
 
 }  // namespace zn::sqlp
