@@ -5,9 +5,10 @@
 // back the quotes of a quoted token and the colon of a parameter. Text given through SetText or
 // SetSQLText is first normalised (FixSQLtext, below); SetTextRaw scans a text as it stands.
 //
-// Text is UTF-8. The scanner works on code points: U+007F to U+00FF are name characters (as in
-// the original single-byte character table); a character above U+00FF is not a letter of a name
-// (a token of its own, stOther, unless the quote table makes it a quote). A byte that does not
+// Text is UTF-8. The scanner works on code points: U+007F to U+00FF are name characters (the
+// single-byte table of name characters, kept so that Latin-1 letters stay in names); a character
+// above U+00FF is not a letter of a name (a token of its own, stOther, unless the quote table
+// makes it a quote). A byte that does not
 // start a valid UTF-8 sequence is read as the one character of that byte's value. A NUL inside
 // the text is whitespace (the text ends only at its length).
 //
