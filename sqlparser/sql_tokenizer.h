@@ -8,9 +8,9 @@
 // Text is UTF-8. The scanner works on code points: U+007F to U+00FF are name characters (the
 // single-byte table of name characters, kept so that Latin-1 letters stay in names); a character
 // above U+00FF is not a letter of a name (a token of its own, stOther, unless the quote table
-// makes it a quote). A byte that does not
-// start a valid UTF-8 sequence is read as the one character of that byte's value. A NUL inside
-// the text is whitespace (the text ends only at its length).
+// makes it a quote). A byte that does not start a valid UTF-8 sequence is read as the one
+// character of that byte's value. A NUL inside the text is whitespace (the text ends only at its
+// length).
 //
 // Token kinds and what they hold in TokenString:
 //   stDelimitier   a run of characters U+0000..U+0020
