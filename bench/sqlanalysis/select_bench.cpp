@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "rtl/exceptions.h"
 #include "sqlanalysis/zsql_parser.h"
 #include "sqlparser/select_statement.h"
@@ -29,64 +30,11 @@ using namespace zn::sqlp;
 
 namespace {
 
-std::vector<std::string> ReadCorpus(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    std::exit(2);
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string all = ss.str();
-  std::vector<std::string> out;
-  size_t start = 0;
-  size_t pos = 0;
-  auto push = [&](size_t end) {
-    std::string s = all.substr(start, end > start ? end - start : 0);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    if (s.find_first_not_of(" \t\r\n\f\v") != std::string::npos) out.push_back(s);
-  };
-  while (pos <= all.size()) {
-    size_t end = all.find('\n', pos);
-    if (end == std::string::npos) end = all.size();
-    size_t len = end - pos;
-    if (len > 0 && all[pos + len - 1] == '\r') --len;
-    if (len == 2 && all[pos] == '-' && all[pos + 1] == '-') {
-      push(pos);
-      start = end + 1;
-    }
-    pos = end + 1;
-  }
-  if (start < all.size()) push(all.size());
-  return out;
-}
+using zn::bench::Keep;
+using zn::bench::ReadCorpus;
 
-volatile size_t gSink = 0;
-void Keep(size_t v) {
-  gSink = gSink + v;
-}
-
-using Clock = std::chrono::steady_clock;
-
-// Median seconds of one pass over 5 measurements of at least minSeconds/5 each.
 double Measure(const std::function<void()>& pass, double minSeconds) {
-  const double perMeasurement = minSeconds / 5;
-  int n = 1;
-  for (;;) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i) pass();
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (s >= perMeasurement || n > (1 << 24)) break;
-    n = s <= 0 ? n * 10 : std::max(n + 1, int(n * perMeasurement / s * 1.2));
-  }
-  std::vector<double> times;
-  for (int r = 0; r < 5; ++r) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i) pass();
-    times.push_back(std::chrono::duration<double>(Clock::now() - t0).count() / n);
-  }
-  std::sort(times.begin(), times.end());
-  return times[2];
+  return zn::bench::Measure(pass, minSeconds, /*warmUp=*/false);
 }
 
 // Parses one statement; with `write`, also writes it back. Parse errors count as done work.

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "rtl/exceptions.h"
 #include "sqlparser/sql_statement.h"
 #include "sqlparser/sql_token_list.h"
@@ -34,75 +35,19 @@ using namespace zn::sqlp;
 
 namespace {
 
-std::vector<std::string> ReadCorpus(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    std::exit(2);
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string all = ss.str();
-  std::vector<std::string> out;
-  std::string current;
-  bool first = true;
-  size_t pos = 0;
-  auto push = [&] {
-    if (current.find_first_not_of(" \t\r\n\f\v") != std::string::npos) out.push_back(current);
-    current.clear();
-    first = true;
-  };
-  while (pos <= all.size()) {
-    size_t end = all.find('\n', pos);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(pos, end - pos);
-    std::string bare = line;
-    if (!bare.empty() && bare.back() == '\r') bare.pop_back();
-    if (bare == "--") {
-      push();
-    } else {
-      if (!first) current += '\n';
-      current += line;
-      first = false;
-    }
-    pos = end + 1;
-  }
-  push();
-  return out;
-}
-
 size_t Bytes(const std::vector<std::string>& corpus) {
   size_t n = 0;
   for (const auto& s : corpus) n += s.size();
   return n;
 }
 
-using Clock = std::chrono::steady_clock;
 
-// Median seconds per pass of `pass` (5 measurements, each at least `minSeconds` / 5).
+using zn::bench::Keep;
+using zn::bench::ReadCorpus;
+
 double Measure(const std::function<void()>& pass, double minSeconds) {
-  pass();  // warm-up
-  double perMeasurement = minSeconds / 5;
-  int n = 1;
-  for (;;) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i) pass();
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (s >= perMeasurement || n > (1 << 24)) break;
-    n = s <= 0 ? n * 10 : std::max(n + 1, int(n * perMeasurement / s * 1.2));
-  }
-  std::vector<double> times;
-  for (int m = 0; m < 5; ++m) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i) pass();
-    times.push_back(std::chrono::duration<double>(Clock::now() - t0).count() / n);
-  }
-  std::sort(times.begin(), times.end());
-  return times[2];
+  return zn::bench::Measure(pass, minSeconds, /*warmUp=*/true);
 }
-
-volatile size_t gSink = 0;  // keeps the timed work observable
-void Keep(size_t n) { gSink = gSink + n; }
 
 size_t ScanOnly(const std::string& text) {
   static const TSQLQuoteInfoCollection quotes;
