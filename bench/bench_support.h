@@ -55,7 +55,9 @@ inline std::vector<std::string> ReadCorpus(const std::string& path) {
 
 // Keeps the timed work observable, so the optimiser cannot drop it.
 inline volatile size_t gSink = 0;
-inline void Keep(size_t n) { gSink = gSink + n; }
+inline void Keep(size_t n) {
+  gSink = gSink + n;
+}
 
 // Median seconds per pass of `pass` over 5 measurements of at least `minSeconds` / 5 each, after
 // one untimed pass when `warmUp`.
