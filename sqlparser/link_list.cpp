@@ -82,8 +82,8 @@ void TDoubleListBookmark::Previous() {
 }
 
 static bool ListsShareData(const TSimpleDoubleList* own, const TSimpleDoubleList* other) {
-  auto* ownShared = dynamic_cast<const TSharedDoubleList*>(own);
-  auto* otherShared = dynamic_cast<const TSharedDoubleList*>(other);
+  auto* ownShared = own->AsSharedList();
+  auto* otherShared = other->AsSharedList();
   if (ownShared && otherShared && ownShared->DataOwner() == otherShared->DataOwner()) return true;
   if (otherShared && otherShared->DataOwner() == own) return true;
   if (ownShared && ownShared->DataOwner() == other) return true;
@@ -545,7 +545,7 @@ void TSharedDoubleList::AfterConstruction() {
     return;
   }
   FIsDataOwner = false;
-  if (auto* shared = dynamic_cast<TSharedDoubleList*>(mirrored_)) {
+  if (auto* shared = mirrored_->AsSharedList()) {
     FDataOwner = shared->DataOwner();
     FStrictEndPos = shared->StrictEndPos();
     FStrictStartPos = shared->StrictStartPos();
@@ -750,7 +750,7 @@ void TSharedDoubleList::NodeNotify(PdllNode node, int event, int relation) {
 void TSharedDoubleList::CheckPositionedList(TDoubleList* positionedList) const {
   if (FIsDataOwner) throw ELinkListError(Format(kNotMirroringList, {kCantSetStartEnd}));
   if (positionedList != FDataOwner) {
-    auto* shared = dynamic_cast<TSharedDoubleList*>(positionedList);
+    auto* shared = positionedList->AsSharedList();
     if (shared && shared->DataOwner() != FDataOwner) {
       throw ELinkListError(Format(kListsDoNotShareData, {kCantSetStartEnd}));
     }

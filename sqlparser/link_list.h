@@ -46,6 +46,7 @@
 #include <cstdint>
 
 #include "sqlparser/sqlp_object.h"
+#include "sqlparser/sqlp_pool.h"
 
 namespace zn::sqlp {
 
@@ -75,7 +76,7 @@ struct TdllNode;
 // A watcher of one node: doubly linked in the node's chain (newest first) and, so that it can
 // leave in constant time however many others watch the node, singly linked in its requester's
 // registrations (a window has two, a bookmark one).
-struct TdllNotifyRecord {
+struct TdllNotifyRecord : TPooled {
   TdllNotifyRecord* dllNextNotifier = nullptr;
   TListBaseObject* dllRequester = nullptr;
   TNotificationPass dllNotifyPass = npFirstPass;
@@ -85,7 +86,7 @@ struct TdllNotifyRecord {
 };
 using PdllNotifyRecord = TdllNotifyRecord*;
 
-struct TdllNode {
+struct TdllNode : TPooled {
   TdllNode* dllnNext = nullptr;
   TdllNode* dllnPrev = nullptr;
   void* dllnData = nullptr;  // nil in sentinels
@@ -95,7 +96,7 @@ using PdllNode = TdllNode*;
 
 // A data user of one list: doubly linked in the list's chain (newest first) and, so that it
 // can leave in constant time, singly linked in its requester's registrations.
-struct TdllDataUserRecord {
+struct TdllDataUserRecord : TPooled {
   TdllDataUserRecord* next = nullptr;
   TdllDataUserRecord* prev = nullptr;
   TListBaseObject* requester = nullptr;
@@ -197,10 +198,19 @@ class TDoubleListBookmark : public TListBookmark {
   bool trusted_ = false;
 };
 
+class TSharedDoubleList;
+
 class TSimpleDoubleList : public TListBaseObject {
  public:
   using TListBaseObject::TListBaseObject;
   ZN_SQLP_CLASS_NAME(TSimpleDoubleList)
+
+  // This list as a shared list (window or shared data owner); nil for the other kinds. (Asked
+  // on every window set-up and bound move, where a dynamic_cast was a large share of the work.)
+  virtual TSharedDoubleList* AsSharedList() { return nullptr; }
+  const TSharedDoubleList* AsSharedList() const {
+    return const_cast<TSimpleDoubleList*>(this)->AsSharedList();
+  }
 
   // Registers `requester` as depending on the whole list (told of clears and of the list's
   // destruction). A list may not be its own data user.
@@ -337,6 +347,7 @@ class TSharedDoubleList : public TDoubleList {
       : TDoubleList(key), mirrored_(mirroredList) {}
   ZN_SQLP_CLASS_NAME(TSharedDoubleList)
 
+  TSharedDoubleList* AsSharedList() override { return this; }
   TDoubleList* DataOwner() const { return FDataOwner; }
   bool IsDataOwner() const { return FIsDataOwner; }
   bool StrictEndPos() const { return FStrictEndPos; }

@@ -42,7 +42,7 @@ class TSQLTokenSet {
   std::bitset<32> bits_;
 };
 
-class TSQLTokenObj {
+class TSQLTokenObj : public TPooled {
  public:
   TSQLTokenObj() = default;  // stSymbol, no text, not quoted
   // A stDelimitier holding one blank.

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "rtl/exceptions.h"
+#include "sqlparser/sqlp_pool.h"
 
 namespace zn::sqlp {
 
@@ -60,7 +61,7 @@ class TMakeKey {
   TMakeKey() = default;
 };
 
-class TSqlpObject {
+class TSqlpObject : public TPooled {
  public:
   explicit TSqlpObject(TMakeKey) {}
   TSqlpObject(const TSqlpObject&) = delete;
