@@ -1,6 +1,7 @@
 #include "sqlparser/sql_statement.h"
 
 #include <iostream>
+#include <iterator>
 #include <memory>
 
 #include "rtl/sys_utils.h"
@@ -298,14 +299,7 @@ std::vector<std::pair<std::string, const TSQLSTatementClass*>>& Defaults() {
 
 }  // namespace
 
-TAdvancedSQLParser::TAdvancedSQLParser() {
-  FOperatorSymbolList.SetSorted(true);
-  FOperatorSymbolList.Duplicates = dupError;
-  for (const char* op : {"ALL", "AND", "ANY", "BETWEEN", "EXISTS", "IN", "LIKE", "NOT", "OR",
-                         "SOME", "+", "-", "*", "/", "=", ">", "<", ">=", "<=", "<>"}) {
-    FOperatorSymbolList.Add(op);
-  }
-}
+TAdvancedSQLParser::TAdvancedSQLParser() = default;
 
 TAdvancedSQLParser::~TAdvancedSQLParser() {
   auto& registry = Registry();
@@ -382,7 +376,28 @@ bool TAdvancedSQLParser::IsTokenOperator(const TSQLTokenObj* token) const {
   if (!token) return false;
   TSQLToken k = token->TokenType();
   if (k != stSymbol && k != stEQ && k != stOther) return false;
-  return FOperatorSymbolList.IndexOf(token->TokenString()) >= 0;
+  return IsOperatorText(token->TokenString());
+}
+
+bool TAdvancedSQLParser::IsOperatorText(std::string_view text) {
+  // The operator words and signs, grouped by length. Every one is ASCII, so comparing without
+  // ASCII case gives the same answers as comparing the upper-cased texts.
+  static constexpr std::string_view kByLength[8][10] = {
+      {},
+      {"+", "-", "*", "/", "=", ">", "<"},
+      {"IN", "OR", ">=", "<=", "<>"},
+      {"ALL", "AND", "ANY", "NOT"},
+      {"LIKE", "SOME"},
+      {},
+      {"EXISTS"},
+      {"BETWEEN"},
+  };
+  if (text.empty() || text.size() >= std::size(kByLength)) return false;
+  for (std::string_view op : kByLength[text.size()]) {
+    if (op.empty()) break;
+    if (SameText(text, op)) return true;
+  }
+  return false;
 }
 
 void TAdvancedSQLParser::DoTokenParsed() {

@@ -34,7 +34,6 @@
 #include <utility>
 #include <vector>
 
-#include "rtl/string_list.h"
 #include "sqlparser/sql_statement_part.h"
 #include "sqlparser/sql_token_list.h"
 #include "sqlparser/sql_tokenizer.h"
@@ -225,6 +224,9 @@ class TAdvancedSQLParser : public TBasicSQLParser {
   const TSQLSTatementClass* GetStatementClass() const;
   // A symbol, stEQ or stOther token whose text is in the operator list (without case).
   bool IsTokenOperator(const TSQLTokenObj* token) const;
+  // Whether `text` is one of the operator words and signs (ALL, AND, ANY, BETWEEN, EXISTS, IN,
+  // LIKE, NOT, OR, SOME, +, -, *, /, =, >, <, >=, <=, <>), without case.
+  static bool IsOperatorText(std::string_view text);
   // Replaces the kept statement. The previous one is not freed at once: it is retired and
   // freed when the current token's dispatch has returned (or at the next Reset).
   void SetCurrentStatement(Owned<TCustomSQLStatement> statement);
@@ -247,7 +249,6 @@ class TAdvancedSQLParser : public TBasicSQLParser {
   Owned<TCustomSQLStatement> FCurrentStatement;
   std::vector<Owned<TCustomSQLStatement>> retired_;
   int dispatchDepth_ = 0;
-  TStringList FOperatorSymbolList;
 };
 
 }  // namespace zn::sqlp

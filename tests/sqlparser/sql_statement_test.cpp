@@ -381,5 +381,35 @@ TEST_F(StatementFixture, StatementCompleteEventAndOperators) {
   EXPECT_TRUE(p.CurrentStatement()->IsTokenOperator(p.CurrentStatement()->CurrentSQL()->LastToken()) == false);
 }
 
+// The operator test matches whole texts without case, for the three kinds that can hold one.
+TEST(OperatorTest, WholeWordsAndSignsOfTheThreeKinds) {
+  TAdvancedSQLParser p;
+  const struct {
+    const char* text;
+    TSQLToken kind;
+    bool isOperator;
+  } cases[] = {
+      {"ALL", stSymbol, true},     {"and", stSymbol, true},      {"Any", stSymbol, true},
+      {"between", stSymbol, true}, {"EXISTS", stSymbol, true},   {"in", stSymbol, true},
+      {"LiKe", stSymbol, true},    {"not", stSymbol, true},      {"oR", stSymbol, true},
+      {"some", stSymbol, true},    {"+", stOther, true},         {"-", stOther, true},
+      {"*", stOther, true},        {"/", stOther, true},         {"=", stEQ, true},
+      {">", stOther, true},        {"<", stOther, true},         {">=", stOther, true},
+      {"<=", stOther, true},       {"<>", stOther, true},        {"IN", stEQ, true},
+      {"AN", stSymbol, false},     {"ANDS", stSymbol, false},    {"BETWEE", stSymbol, false},
+      {"EXIST", stSymbol, false},  {"I", stSymbol, false},       {"", stSymbol, false},
+      {"!=", stOther, false},      {"||", stOther, false},       {"=<", stOther, false},
+      {"%", stOther, false},       {";", stOther, false},        {"ÄND", stSymbol, false},
+      {"IN", stNumber, false},     {"+", stString, false},       {"NOT", stComment, false},
+      {"OR", stDelimitier, false}, {"SELECT", stSymbol, false},  {"ISNULL", stSymbol, false},
+  };
+  for (const auto& c : cases) {
+    TSQLTokenObj op;
+    op.SetTokenInfo(c.text, c.kind, false, 0, 0);
+    EXPECT_EQ(p.IsTokenOperator(&op), c.isOperator) << '"' << c.text << "\" kind " << c.kind;
+  }
+  EXPECT_FALSE(p.IsTokenOperator(nullptr));
+}
+
 }  // namespace
 }  // namespace zn::sqlp
