@@ -34,13 +34,6 @@ void TDoubleListBookmark::SetCursor(PdllNode node) {
   SetCursorUnchecked(node);
 }
 
-void TDoubleListBookmark::SetCursorUnchecked(PdllNode node) {
-  if (node == FCursor) return;
-  PdllNode old = FCursor;
-  FCursor = node;
-  FOwnerList->MoveNodeNotifier(old, node, this, npSecondPass);
-}
-
 void* TDoubleListBookmark::Item() const {
   if (!FIsValid) throw EListBookmarkError(Format(kInvalidBookmark, {kCantGetItem}));
   return FCursor ? FCursor->dllnData : nullptr;
@@ -244,6 +237,20 @@ void TSimpleDoubleList::RemoveDataUser(TListBaseObject* requester) {
 
 void TSimpleDoubleList::AddNodeNotifier(PdllNode node, TListBaseObject* requester,
                                         TNotificationPass pass) {
+  LinkWatcher(node, requester, pass);
+}
+
+void TSimpleDoubleList::RemoveNodeNotifier(PdllNode node, TListBaseObject* requester) {
+  UnlinkWatcher(node, requester);
+}
+
+void TSimpleDoubleList::MoveNodeNotifier(PdllNode from, PdllNode to, TListBaseObject* requester,
+                                         TNotificationPass pass) {
+  MoveWatcher(from, to, requester, pass);
+}
+
+void TSimpleDoubleList::LinkWatcher(PdllNode node, TListBaseObject* requester,
+                                    TNotificationPass pass) {
   if (!node) return;
   ZN_SQLP_ASSERT(requester != nullptr, "Nil requester for a node notifier");
   auto* r = new TdllNotifyRecord();
@@ -257,7 +264,7 @@ void TSimpleDoubleList::AddNodeNotifier(PdllNode node, TListBaseObject* requeste
   requester->notifyRegs_ = r;
 }
 
-void TSimpleDoubleList::RemoveNodeNotifier(PdllNode node, TListBaseObject* requester) {
+void TSimpleDoubleList::UnlinkWatcher(PdllNode node, TListBaseObject* requester) {
   if (!node) return;
   ZN_SQLP_ASSERT(requester != nullptr, "Nil requester for a node notifier");
   ZN_SQLP_ASSERT(node->dllnNotifiers != nullptr, "Node has no notifiers");
@@ -276,11 +283,11 @@ void TSimpleDoubleList::RemoveNodeNotifier(PdllNode node, TListBaseObject* reque
   delete r;
 }
 
-void TSimpleDoubleList::MoveNodeNotifier(PdllNode from, PdllNode to, TListBaseObject* requester,
-                                         TNotificationPass pass) {
+void TSimpleDoubleList::MoveWatcher(PdllNode from, PdllNode to, TListBaseObject* requester,
+                                    TNotificationPass pass) {
   if (!from || !to) {
-    RemoveNodeNotifier(from, requester);
-    AddNodeNotifier(to, requester, pass);
+    UnlinkWatcher(from, requester);
+    LinkWatcher(to, requester, pass);
     return;
   }
   ZN_SQLP_ASSERT(requester != nullptr, "Nil requester for a node notifier");
@@ -309,14 +316,21 @@ void TSimpleDoubleList::MoveNodeNotifier(PdllNode from, PdllNode to, TListBaseOb
 
 void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
   ZN_SQLP_ASSERT(node != nullptr, "Notified node is nil");
-  for (TNotificationPass pass : {npFirstPass, npSecondPass}) {
-    TdllNotifyRecord* r = node->dllnNotifiers;
-    while (r) {
-      // Read the next record first: the requester may leave the chain while it is told.
-      TdllNotifyRecord* next = r->dllNextNotifier;
-      if (r->dllNotifyPass == pass) r->dllRequester->NodeNotify(node, event, relation);
-      r = next;
+  const bool insertion = event == neInserted;
+  for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
+    // Read the next record first: the requester may leave the chain while it is told.
+    TdllNotifyRecord* next = r->dllNextNotifier;
+    if (r->dllNotifyPass == npFirstPass && !(insertion && r->dllRequester->ignoresInsertions_)) {
+      r->dllRequester->NodeNotify(node, event, relation);
     }
+    r = next;
+  }
+  for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
+    TdllNotifyRecord* next = r->dllNextNotifier;
+    if (r->dllNotifyPass == npSecondPass && !(insertion && r->dllRequester->ignoresInsertions_)) {
+      r->dllRequester->NodeNotify(node, event, relation);
+    }
+    r = next;
   }
 }
 
@@ -446,10 +460,6 @@ void TDoubleList::NotifyNode(PdllNode node, int event) {
   }
 }
 
-PdllNode TDoubleList::CurrentNode() const { return FCursorObj ? FCursorObj->Cursor() : nullptr; }
-
-void TDoubleList::GotoNode(PdllNode node) { FCursorObj->SetCursorUnchecked(node); }
-
 void* TDoubleList::CurrentItem() const {
   if (Eof() || Bof()) throw ELinkListError(kNoCurrentItem);
   return CurrentNode()->dllnData;
@@ -489,8 +499,6 @@ void TDoubleList::First() { FCursorObj->First(); }
 void TDoubleList::Last() { FCursorObj->Last(); }
 void TDoubleList::Next() { FCursorObj->Next(); }
 void TDoubleList::Previous() { FCursorObj->Previous(); }
-bool TDoubleList::Bof() const { return FCursorObj->Bof(); }
-bool TDoubleList::Eof() const { return FCursorObj->Eof(); }
 
 void TDoubleList::GotoBookmark(TDoubleListBookmark* bookmark) { FCursorObj->Syncronize(bookmark); }
 
@@ -553,6 +561,7 @@ void TSharedDoubleList::AfterConstruction() {
     FDataOwner = mirrored_;
   }
   ZN_SQLP_ASSERT(FDataOwner != nullptr, "Mirrored list has no data owner");
+  watchersOff_ = false;
   FDataOwner->AddDataUser(this, npFirstPass);
   SetHead(mirrored_->Head());
   SetTail(mirrored_->Tail());
@@ -578,6 +587,7 @@ void TSharedDoubleList::BeforeDestruction() {
       SetHead(nullptr);
     }
     FDataOwner = nullptr;
+    watchersOff_ = true;
   }
   TDoubleList::BeforeDestruction();
 }
@@ -591,6 +601,7 @@ void TSharedDoubleList::OwnerListDestroyed() {
   FStrictEndPos = false;
   if (FDataOwner) FDataOwner->RemoveDataUser(this);
   FDataOwner = nullptr;
+  watchersOff_ = true;
 }
 
 void TSharedDoubleList::AddDataUser(TListBaseObject* requester, TNotificationPass pass) {
@@ -656,7 +667,7 @@ void TSharedDoubleList::SetHead(PdllNode node) {
   boundsOrdered_ = false;
   PdllNode old = FHead;
   FHead = node;
-  FDataOwner->MoveNodeNotifier(old, node, this, npFirstPass);
+  MoveWatcher(old, node, this, npFirstPass);
 }
 
 void TSharedDoubleList::SetTail(PdllNode node) {
@@ -669,7 +680,7 @@ void TSharedDoubleList::SetTail(PdllNode node) {
   boundsOrdered_ = false;
   PdllNode old = FTail;
   FTail = node;
-  FDataOwner->MoveNodeNotifier(old, node, this, npFirstPass);
+  MoveWatcher(old, node, this, npFirstPass);
 }
 
 namespace {

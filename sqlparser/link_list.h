@@ -118,6 +118,11 @@ class TListBaseObject : public TSqlpObject {
   // relation (nrSelf, nrNext, nrPrev). On neCleared the node is nil.
   virtual void NodeNotify(PdllNode /*node*/, int /*event*/, int /*relation*/) {}
 
+ protected:
+  // Set by classes whose NodeNotify does nothing on neInserted: insertions are then not
+  // delivered to them at all (a derived class that reacts to insertions must clear it).
+  bool ignoresInsertions_ = false;
+
  private:
   friend class TSimpleDoubleList;
   TdllDataUserRecord* dataUserRegs_ = nullptr;
@@ -145,10 +150,14 @@ class TDoubleListBookmark : public TListBookmark {
   // A bookmark of `ownerList` on `node` (nil: an invalid bookmark). The node must lie in the
   // list, else ELinkListError "New cursor is not part of the list" is raised.
   TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node)
-      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node) {}
+      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node) {
+    ignoresInsertions_ = true;
+  }
   // Used by the lists themselves for a node they know to lie in the list (no walk).
   TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node, bool knownInList)
-      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node), trusted_(knownInList) {}
+      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node), trusted_(knownInList) {
+    ignoresInsertions_ = true;
+  }
   ZN_SQLP_CLASS_NAME(TDoubleListBookmark)
 
   bool IsValid() const override { return FIsValid; }
@@ -189,7 +198,7 @@ class TDoubleListBookmark : public TListBookmark {
  private:
   friend class TDoubleList;
   friend class TSharedDoubleList;
-  void SetCursorUnchecked(PdllNode node);
+  inline void SetCursorUnchecked(PdllNode node);
 
   PdllNode FCursor = nullptr;
   bool FIsValid = false;
@@ -252,6 +261,17 @@ class TSimpleDoubleList : public TListBaseObject {
   PdllNode Head() const { return FHead; }
   PdllNode Tail() const { return FTail; }
 
+  // Whether registrations made through this list reach the nodes: false only for a mirror
+  // without data owner (not yet set up, or its data owner is gone).
+  bool WatchesNodes() const { return !watchersOff_; }
+  // The work of AddNodeNotifier / RemoveNodeNotifier / MoveNodeNotifier itself: a watcher's
+  // record lives on the node and in its requester's registrations, whatever list it came
+  // through, so the lists' own moves (cursors, window bounds) call these directly.
+  static void LinkWatcher(PdllNode node, TListBaseObject* requester, TNotificationPass pass);
+  static void UnlinkWatcher(PdllNode node, TListBaseObject* requester);
+  static void MoveWatcher(PdllNode from, PdllNode to, TListBaseObject* requester,
+                          TNotificationPass pass);
+
  protected:
   // Creates the two sentinels.
   virtual void InitHeadTail();
@@ -266,6 +286,7 @@ class TSimpleDoubleList : public TListBaseObject {
   PdllNode FHead = nullptr;
   PdllNode FTail = nullptr;
   bool ownsSentinels_ = false;
+  bool watchersOff_ = false;
 
  private:
   void DeliverToNode(PdllNode node, int event, int relation);
@@ -307,8 +328,8 @@ class TDoubleList : public TSimpleDoubleList {
   // Deletes the first node holding `item`; nothing when absent.
   void Remove(void* item);
 
-  bool Bof() const;
-  bool Eof() const;
+  inline bool Bof() const;
+  inline bool Eof() const;
   // Number of items of a data owner; -1 for a mirror.
   int Count() const { return FCount; }
   // Item after the head / before the tail; an empty list raises "There is no items in the list".
@@ -319,9 +340,9 @@ class TDoubleList : public TSimpleDoubleList {
 
   // The cursor bookmark and its node (head at Bof, tail at Eof).
   TDoubleListBookmark* CursorObj() const { return FCursorObj.get(); }
-  PdllNode CurrentNode() const;
+  PdllNode CurrentNode() const { return FCursorObj ? FCursorObj->Cursor() : nullptr; }
   // Moves the cursor onto a node the caller knows to lie in this list (no check).
-  void GotoNode(PdllNode node);
+  void GotoNode(PdllNode node) { FCursorObj->SetCursorUnchecked(node); }
 
   void NotifyNode(PdllNode node, int event) override;
 
@@ -344,7 +365,9 @@ class TSharedDoubleList : public TDoubleList {
   // mirroredList is a shared list, whose strict flags are copied) or mirroredList itself; the
   // cursor starts on mirroredList's cursor node.
   explicit TSharedDoubleList(TMakeKey key, TDoubleList* mirroredList = nullptr)
-      : TDoubleList(key), mirrored_(mirroredList) {}
+      : TDoubleList(key), mirrored_(mirroredList) {
+    watchersOff_ = mirroredList != nullptr;  // until the data owner is known
+  }
   ZN_SQLP_CLASS_NAME(TSharedDoubleList)
 
   TSharedDoubleList* AsSharedList() override { return this; }
@@ -399,5 +422,26 @@ class TSharedDoubleList : public TDoubleList {
   // moves that cannot reorder the bounds, dropped by any other.
   bool boundsOrdered_ = false;
 };
+
+// The moves every list makes all the time, inline.
+
+inline void TDoubleListBookmark::SetCursorUnchecked(PdllNode node) {
+  if (node == FCursor) return;
+  PdllNode old = FCursor;
+  FCursor = node;
+  if (FOwnerList->WatchesNodes()) TSimpleDoubleList::MoveWatcher(old, node, this, npSecondPass);
+}
+
+inline bool TDoubleList::Bof() const {
+  const TDoubleListBookmark* c = FCursorObj.get();
+  ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
+  return c->FCursor == c->FOwnerList->Head();
+}
+
+inline bool TDoubleList::Eof() const {
+  const TDoubleListBookmark* c = FCursorObj.get();
+  ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
+  return c->FCursor == c->FOwnerList->Tail();
+}
 
 }  // namespace zn::sqlp

@@ -30,8 +30,11 @@ std::unique_ptr<TSQLTokenObj> TSQLTokenObj::CreateSubStatementEnd() {
 }
 
 void TSQLTokenObj::AssignTokenInfo(const TBasicSQLParser& parser) {
-  SetTokenInfo(parser.TokenString(), parser.TokenType(), parser.TokenQuoted(), parser.StartQuote(),
-               parser.EndQuote());
+  FTokenString.assign(parser.TokenString());
+  FTokenType = parser.TokenType();
+  FTokenQuoted = parser.TokenQuoted();
+  FStartQuote = parser.StartQuote();
+  FEndQuote = parser.EndQuote();
 }
 
 void TSQLTokenObj::SetTokenInfo(std::string tokenString, TSQLToken tokenType, bool quoted,
@@ -49,15 +52,19 @@ bool TSQLTokenObj::TokenSymbolIs(std::string_view s) const {
 
 std::string TSQLTokenObj::TokenAsString() const {
   std::string out;
+  AppendTokenText(out);
+  return out;
+}
+
+void TSQLTokenObj::AppendTokenText(std::string& out) const {
   if (FTokenType == stParameter) out += ':';
   if (FTokenQuoted) {
-    out += EncodeUtf8(FStartQuote);
+    AppendUtf8(out, FStartQuote);
     out += FTokenString;
-    out += EncodeUtf8(FEndQuote);
+    AppendUtf8(out, FEndQuote);
   } else {
     out += FTokenString;
   }
-  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -82,7 +89,7 @@ std::string TSQLTokenList::AsString() const {
   std::string out;
   if (!FHead) return out;
   for (PdllNode n = FHead->dllnNext; n && n != FTail; n = n->dllnNext) {
-    if (n->dllnData) out += static_cast<TSQLTokenObj*>(n->dllnData)->TokenAsString();
+    if (n->dllnData) static_cast<TSQLTokenObj*>(n->dllnData)->AppendTokenText(out);
   }
   return out;
 }

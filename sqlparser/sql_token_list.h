@@ -61,6 +61,8 @@ class TSQLTokenObj : public TPooled {
   bool TokenSymbolIs(std::string_view s) const;
   // The text as written: quotes put back for a quoted token, ':' before a parameter.
   std::string TokenAsString() const;
+  // The same, appended to `out`.
+  void AppendTokenText(std::string& out) const;
 
   char32_t EndQuote() const { return FEndQuote; }
   char32_t StartQuote() const { return FStartQuote; }
