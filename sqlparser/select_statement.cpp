@@ -137,21 +137,33 @@ TSelectStatementState TSelectSQLStatement::GetNewStatementState(TSQLTokenObj* to
   if (token->TokenType() != stSymbol || FStatementState == sssUnion) return FStatementState;
   TSelectStatementState next = FStatementState;
   const std::string& text = token->TokenString();
-  if (SameText(text, "SELECT")) {
-    next = sssFieldList;
-  } else if (SameText(text, "FROM")) {
-    next = sssFromList;
-  } else if (SameText(text, "WHERE")) {
-    next = sssWhereClause;
-  } else if (SameText(text, "GROUP")) {
-    next = sssGroupBy;
-  } else if (SameText(text, "HAVING")) {
-    next = sssHavingClause;
-  } else if (SameText(text, "ORDER")) {
-    next = sssOrderBy;
-  } else if (SameText(text, "UNION")) {
-    next = sssUnion;
-  } else if (IsJoinWord(token)) {
+  // The clause words, told apart by length first (most symbols are names of other lengths).
+  switch (text.size()) {
+    case 4:
+      if (SameText(text, "FROM")) next = sssFromList;
+      break;
+    case 5:
+      if (SameText(text, "WHERE")) {
+        next = sssWhereClause;
+      } else if (SameText(text, "GROUP")) {
+        next = sssGroupBy;
+      } else if (SameText(text, "ORDER")) {
+        next = sssOrderBy;
+      } else if (SameText(text, "UNION")) {
+        next = sssUnion;
+      }
+      break;
+    case 6:
+      if (SameText(text, "SELECT")) {
+        next = sssFieldList;
+      } else if (SameText(text, "HAVING")) {
+        next = sssHavingClause;
+      }
+      break;
+    default:
+      break;
+  }
+  if (next == FStatementState && IsJoinWord(token)) {
     // Elsewhere LEFT, RIGHT ... are function names.
     if (FStatementState == sssFromList || FStatementState == sssJoinClause) next = sssJoinClause;
   }

@@ -18,10 +18,16 @@ bool IsNameOrString(const TSQLTokenObj* token) {
 
 bool IsJoinWord(const TSQLTokenObj* token) {
   if (token->TokenType() != stSymbol) return false;
-  for (const char* word : {"INNER", "JOIN", "LEFT", "RIGHT", "FULL"}) {
-    if (token->TokenSymbolIs(word)) return true;
+  // Most symbols are names: the length rules them out before any text is compared.
+  const std::string& text = token->TokenString();
+  switch (text.size()) {
+    case 4:
+      return SameText(text, "JOIN") || SameText(text, "LEFT") || SameText(text, "FULL");
+    case 5:
+      return SameText(text, "INNER") || SameText(text, "RIGHT");
+    default:
+      return false;
   }
-  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
