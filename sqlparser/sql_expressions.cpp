@@ -390,14 +390,16 @@ void TSQLMultipartExpression::DoParseComplete() {
 
 void TSQLMultipartExpression::FreeSubParts() {
   FExpressionScanner.reset();
-  TSQLExpressionPart* p = FFirstSubPart;
+  TSQLExpressionPart* p = FLastSubPart;
   FFirstSubPart = nullptr;
   FLastSubPart = nullptr;
   FExpressionPartInParse = nullptr;
   // Innermost parts (the last ones) are released first, so the part stack unwinds in order.
-  std::vector<TSQLExpressionPart*> parts;
-  for (; p; p = p->FNextExpressionPart) parts.push_back(p);
-  for (size_t i = parts.size(); i-- > 0;) parts[i]->Free();
+  while (p) {
+    TSQLExpressionPart* previous = p->FPreviousExpressionPart;
+    p->Free();
+    p = previous;
+  }
 }
 
 void TSQLMultipartExpression::ReleaseParseResults() {
