@@ -292,11 +292,7 @@ bool TSelectSQLStatement::IsTableHintToken(TSQLTokenObj* token) {
     if (hintParens_ > 0) --hintParens_;
     return true;
   }
-  if (k == stSymbol) {
-    const std::string word = UpperCase(Trim(token->TokenString()));
-    return word == "WITH" || word == "NOLOCK";
-  }
-  return false;
+  return IsTableHintWord(token);
 }
 
 void TSelectSQLStatement::ParseFieldList(TSqlpObject* sender, TSQLTokenObj* token) {

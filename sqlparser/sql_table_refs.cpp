@@ -32,6 +32,14 @@ void ReplacePrefix(TSQLTokenList* window, TSQLTokenList* part, const std::string
 
 }  // namespace
 
+bool IsTableHintWord(const TSQLTokenObj* token) {
+  if (token->TokenType() != stSymbol) return false;
+  std::string_view word = token->TokenString();
+  while (!word.empty() && static_cast<unsigned char>(word.front()) <= ' ') word.remove_prefix(1);
+  while (!word.empty() && static_cast<unsigned char>(word.back()) <= ' ') word.remove_suffix(1);
+  return SameText(word, "WITH") || SameText(word, "NOLOCK");
+}
+
 // ---------------------------------------------------------------------------------------------
 // TSQLTableReference
 
@@ -375,8 +383,7 @@ std::string TSQLTableList::GetTableItemText(TSQLTokenList* item, bool alias) {
       break;
     }
     if (symbols == 2) {
-      std::string upper = UpperCase(Trim(token->TokenString()));
-      if (upper != "WITH" && upper != "NOLOCK") result = token->TokenAsString();
+      if (!IsTableHintWord(token)) result = token->TokenAsString();
       break;
     }
   }

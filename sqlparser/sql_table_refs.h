@@ -32,6 +32,9 @@
 
 namespace zn::sqlp {
 
+// WITH or NOLOCK as a symbol, without case and blanks around: the words of a table hint.
+bool IsTableHintWord(const TSQLTokenObj* token);
+
 class TSQLDataReference : public TSQLStatementPart {
  public:
   using TSQLStatementPart::TSQLStatementPart;

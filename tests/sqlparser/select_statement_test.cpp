@@ -318,7 +318,9 @@ TEST_F(SelectTest, ItemsThatAreNoTablePartAreReadByTheirSymbols) {
   } cases[] = {{"NM_INCAP I", "NM_INCAP", "I"},
                {"NM_INCAP", "NM_INCAP", ""},
                {"NM_INCAP WITH (NOLOCK)", "NM_INCAP", ""},
-               {"T NOLOCK", "T", ""}};
+               {"T NOLOCK", "T", ""},
+               {"T nolock", "T", ""},
+               {"T WITHS", "T", "WITHS"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     auto holder = Make<TSQLTokenHolderList>(nullptr);
