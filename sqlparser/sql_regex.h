@@ -1,9 +1,11 @@
-// The normaliser's fixed patterns (PCRE2, UTF-8, ASCII \w \b \s as rtl/regex.h).
+// The normaliser's regular expressions (PCRE2, UTF-8, ASCII \w \b \s as rtl/regex.h): the line
+// break before a token that is not a plain word (AgregarSaltoLineaEnToken), and the patterns
+// the normaliser's own rewrites give the results of (the tests hold the rewrites against them).
 //
-// Compiled once and JIT-compiled; a replace-all walks the subject once. The subject's UTF-8 is
-// not checked on every match attempt (rtl's TRegEx lets PCRE2 check the rest of the subject at
-// each attempt, which makes a replace-all over one long line quadratic): subjects must be valid
-// UTF-8, which the normaliser guarantees by protecting every token that is not.
+// JIT-compiled; a replace-all walks the subject once. The subject's UTF-8 is not checked on
+// every match attempt (rtl's TRegEx lets PCRE2 check the rest of the subject at each attempt,
+// which makes a replace-all over one long line quadratic): subjects must be valid UTF-8, which
+// the normaliser guarantees by protecting every token that is not.
 #pragma once
 
 #include <functional>
@@ -11,6 +13,16 @@
 #include <string_view>
 
 namespace zn::sqlp {
+
+class TSQLQuoteInfoCollection;
+
+// The normaliser's frame: each string literal, quoted name and comment of `value` (as the
+// tokenizer reads it with `quotes`), each token that is not valid UTF-8 and each U+E000 stands
+// as one U+E000 while `rewrite` rewrites the code; then they are put back in order, a line
+// comment with a line break after it when the rewrite took that away. FixSQLtext is this frame
+// around the normaliser's own rewrites.
+std::string RewriteCode(std::string_view value, const TSQLQuoteInfoCollection& quotes,
+                        const std::function<std::string(std::string)>& rewrite);
 
 class TNormRegex {
  public:

@@ -1,7 +1,8 @@
 // Fuzz target: for any input text
 //  - the raw scan's tokens cover the text exactly, and their rendered texts join back to it;
-//  - the normaliser never fails, and keeps every string literal, quoted name and comment of the
-//    text, in order;
+//  - the normaliser never fails, gives what its regular-expression form gives (the tests'
+//    oracle), byte for byte, and keeps every string literal, quoted name and comment of the
+//    text, in order; so do its companions;
 //  - the normalised text's tokens, and the parsed statement, write back the normalised text.
 //  - fed to a statement whose comma-separated parts take any token (parentheses nest), the
 //    windows stay consistent: every part writes back its own stretch, and rewriting one part
@@ -9,6 +10,7 @@
 // A text the tokenizer refuses (an unterminated quote) must raise zn::Exception, nothing else.
 // (Normalising may change whether a text scans: its code rewrites can split a parameter name
 // from a following brace, for example.)
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "sqlparser/sql_statement.h"
 #include "sqlparser/sql_token_list.h"
 #include "sqlparser/sql_tokenizer.h"
+#include "tests/sqlparser/normalizer_oracle.h"
 
 using namespace zn::sqlp;
 
@@ -198,6 +201,31 @@ void CheckParts(const std::string& fixed, const std::string& edit) {
   }
 }
 
+// The companions against their regular-expression forms; the line-break word is the word
+// after the text's first \x01, or "from".
+void CheckCompanions(const std::string& text) {
+  auto same = [](const char* what, const std::string& want, const std::string& got) {
+    if (want != got) Fail(what, want, got);
+  };
+  same("LimpiarSaltosDeLineaContinuos", oracle::LimpiarSaltosDeLineaContinuos(text),
+       TBasicSQLParser::LimpiarSaltosDeLineaContinuos(text));
+  same("LimpiarSaltoDeLineaInicioFinal", oracle::LimpiarSaltoDeLineaInicioFinal(text),
+       TBasicSQLParser::LimpiarSaltoDeLineaInicioFinal(text));
+  same("IdentificadoresEnMayusculas", oracle::IdentificadoresEnMayusculas(text),
+       TBasicSQLParser::IdentificadoresEnMayusculas(text));
+  auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::string word;
+  const size_t cut = text.find('\x01');
+  if (cut != std::string::npos) {
+    for (size_t i = cut + 1; i < text.size() && word.size() < 8 && wordChar(text[i]); ++i) {
+      word += text[i];
+    }
+  }
+  if (word.empty()) word = "from";
+  same("AgregarSaltoLineaEnToken", oracle::AgregarSaltoLineaEnToken(text, word),
+       TBasicSQLParser::AgregarSaltoLineaEnToken(text, word));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -208,6 +236,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool scanned = Scan(text, raw);
 
   const std::string fixed = TBasicSQLParser::FixSQLtext(text);  // must not raise
+  const std::string regexFixed = oracle::FixSQLtext(text);
+  if (fixed != regexFixed) Fail("FixSQLtext differs from its regular expressions", regexFixed, fixed);
+  CheckCompanions(text);
   if (scanned) {
     size_t at = 0;
     for (const std::string& piece : ProtectedTexts(raw)) {
