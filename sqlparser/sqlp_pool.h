@@ -1,19 +1,27 @@
 // Small-object pool of the parser's object model.
 //
 // A parsed statement is made of many small objects (a chain node and a token per token, watcher
-// records, windows, bookmarks, parts) that live exactly as long as the statement. Taking each of
-// them from the general heap made the heap's bookkeeping (and its periodic merging of freed
-// chunks) the largest single cost of a parse. These classes take their memory from per-thread
-// free lists of fixed size classes instead, carved from 64 KiB slabs:
-//   - allocation and release are a few instructions and touch only the block itself;
-//   - a block freed on another thread than the one that took it joins that thread's lists;
-//   - slabs are never given back, so a thread keeps the memory of its largest statement for
-//     reuse (the slabs stay reachable from one process-wide registry).
+// records, windows, bookmarks, parts) that live about as long as the statement. Taking each of
+// them from the general heap made the heap's bookkeeping the largest single cost of a parse, and
+// scattered a statement over memory freed by earlier ones. These classes take their memory from
+// a per-thread pool instead:
+//   - 64 KiB slabs, each carved for one size class (16-byte steps up to kPoolMaxBlock) by
+//     bumping a pointer, so the objects of one statement lie in allocation order;
+//   - a freed block goes onto its size class's free list and is taken again first;
+//   - when every block of a thread's slabs is free again (a statement parsed and released with
+//     nothing else alive), the free lists are dropped and the slabs are carved afresh from their
+//     start, so the next statement is laid out in order again instead of over the previous one's
+//     freed blocks;
+//   - a block freed on another thread than its slab's is handed back to that slab's thread (under
+//     a lock, the rare path) and counted free when that thread next runs short;
+//   - slabs are never given back: a thread keeps the memory of its largest statement for reuse
+//     (every slab stays reachable from one process-wide registry).
 // Blocks larger than kPoolMaxBlock come from the general heap. Builds with AddressSanitizer take
 // every block from the general heap, so that use-after-free and leaks stay visible.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace zn::sqlp {
@@ -29,19 +37,49 @@ namespace zn::sqlp {
 inline constexpr size_t kPoolGranule = 16;
 inline constexpr size_t kPoolMaxBlock = 512;
 inline constexpr size_t kPoolClasses = kPoolMaxBlock / kPoolGranule;
+inline constexpr size_t kPoolSlabBytes = 64 * 1024;  // also the slabs' alignment
 
 struct TPoolFreeBlock {
   TPoolFreeBlock* next;
 };
 
+// One thread's pool; its hot part (the rest is private to sqlp_pool.cpp).
 struct TPoolThreadLists {
   TPoolFreeBlock* heads[kPoolClasses] = {};
+  // The part of each class's current slab not carved yet.
+  char* bumpNext[kPoolClasses] = {};
+  char* bumpEnd[kPoolClasses] = {};
+  // Blocks of this pool's slabs not on its free lists (in use, or handed back by other threads
+  // and not yet taken over).
+  int64_t live = 0;
 };
 
-// The calling thread's free lists.
-TPoolThreadLists& PoolLists() noexcept;
-// Carves a new slab into blocks of class `cls` and returns one of them.
-void* PoolRefill(size_t cls);
+// What a slab holds in front of its blocks.
+struct TPoolSlabHeader {
+  TPoolThreadLists* owner;
+};
+
+// constinit: no initialisation check on every access.
+extern constinit thread_local TPoolThreadLists* tPoolOfThread;
+// Makes the calling thread's pool.
+TPoolThreadLists& MakePoolOfThread();
+// The calling thread's pool.
+inline TPoolThreadLists& PoolOfThread() {
+  TPoolThreadLists* pool = tPoolOfThread;
+  return pool ? *pool : MakePoolOfThread();
+}
+// A block of class `cls` when its free list is empty and its slab is carved to the end.
+void* PoolRefill(TPoolThreadLists& pool, size_t cls);
+// Every block is free: start carving the slabs again from their start.
+void PoolRestart(TPoolThreadLists& pool) noexcept;
+// A block of another thread's slab freed on this one.
+void PoolHandBack(TPoolThreadLists& owner, void* p, size_t cls) noexcept;
+
+inline TPoolThreadLists* SlabOwnerOf(void* p) noexcept {
+  auto* header = reinterpret_cast<TPoolSlabHeader*>(reinterpret_cast<uintptr_t>(p) &
+                                                    ~uintptr_t(kPoolSlabBytes - 1));
+  return header->owner;
+}
 
 inline void* PoolAllocate(size_t size) {
 #ifdef ZN_SQLP_POOL_PASSTHROUGH
@@ -49,11 +87,21 @@ inline void* PoolAllocate(size_t size) {
 #else
   if (size > kPoolMaxBlock || size == 0) return ::operator new(size);
   const size_t cls = (size - 1) / kPoolGranule;
-  TPoolThreadLists& lists = PoolLists();
+  TPoolThreadLists& lists = PoolOfThread();
   TPoolFreeBlock* block = lists.heads[cls];
-  if (!block) return PoolRefill(cls);
-  lists.heads[cls] = block->next;
-  return block;
+  if (block) {
+    lists.heads[cls] = block->next;
+    ++lists.live;
+    return block;
+  }
+  char* next = lists.bumpNext[cls];
+  const size_t bytes = (cls + 1) * kPoolGranule;
+  if (next && size_t(lists.bumpEnd[cls] - next) >= bytes) {
+    lists.bumpNext[cls] = next + bytes;
+    ++lists.live;
+    return next;
+  }
+  return PoolRefill(lists, cls);
 #endif
 }
 
@@ -68,10 +116,16 @@ inline void PoolRelease(void* p, size_t size) noexcept {
     return;
   }
   const size_t cls = (size - 1) / kPoolGranule;
-  TPoolThreadLists& lists = PoolLists();
+  TPoolThreadLists& lists = PoolOfThread();
+  TPoolThreadLists* owner = SlabOwnerOf(p);
+  if (owner != &lists) {
+    PoolHandBack(*owner, p, cls);
+    return;
+  }
   auto* block = static_cast<TPoolFreeBlock*>(p);
   block->next = lists.heads[cls];
   lists.heads[cls] = block;
+  if (--lists.live == 0) PoolRestart(lists);
 #endif
 }
 
