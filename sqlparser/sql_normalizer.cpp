@@ -123,11 +123,12 @@ std::string Unmask(std::string_view text, const std::vector<TSegment>& segments)
 // word characters. Matches do not overlap: the walk goes on after each match, so a character a
 // match took cannot begin the next one (",,a" gets one blank: ", ,a").
 
-enum : unsigned char { kBlank = 1, kWordChar = 2 };
+enum : unsigned char { kBlank = 1, kWordChar = 2, kLongSLead = 4 };
 
 constexpr std::array<unsigned char, 256> kClass = [] {
   std::array<unsigned char, 256> t{};
   for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = kBlank;
+  t[0xC5] = kLongSLead;  // U+017F is C5 BF
   for (int c = 0; c < 128; ++c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
       t[c] = kWordChar;
@@ -420,6 +421,8 @@ void UpperKeywordsInPlace(std::string& s) {
   };
   size_t i = 0;
   while (i < n) {
+    while (i < n && !(kClass[At(s, i)] & (kWordChar | kLongSLead))) ++i;  // no match begins here
+    if (i == n) break;
     const unsigned char c = At(s, i);
     size_t end = kNone;
     if (IsWord(c)) {
