@@ -10,7 +10,7 @@ namespace zn::sqlp {
 
 void TDoubleListBookmark::AfterConstruction() {
   TListBookmark::AfterConstruction();
-  FOwnerList->AddDataUser(this, npSecondPass);
+  if (!listCursor_) FOwnerList->AddDataUser(this, npSecondPass);
   if (trusted_) {
     SetCursorUnchecked(initialNode_);
   } else {
@@ -22,7 +22,7 @@ void TDoubleListBookmark::AfterConstruction() {
 void TDoubleListBookmark::BeforeDestruction() {
   if (FOwnerList) {
     SetCursorUnchecked(nullptr);
-    FOwnerList->RemoveDataUser(this);
+    if (!listCursor_) FOwnerList->RemoveDataUser(this);
     FOwnerList = nullptr;
   }
   TListBookmark::BeforeDestruction();
@@ -107,7 +107,7 @@ void TDoubleListBookmark::Syncronize(TDoubleListBookmark* bookmark) {
 void TDoubleListBookmark::OwnerListDestroyed() {
   SetCursorUnchecked(nullptr);
   FIsValid = false;
-  if (FOwnerList) FOwnerList->RemoveDataUser(this);
+  if (FOwnerList && !listCursor_) FOwnerList->RemoveDataUser(this);
   FOwnerList = nullptr;
 }
 
@@ -320,8 +320,17 @@ void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
   for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
     // Read the next record first: the requester may leave the chain while it is told.
     TdllNotifyRecord* next = r->dllNextNotifier;
-    if (r->dllNotifyPass == npFirstPass && !(insertion && r->dllRequester->ignoresInsertions_)) {
-      r->dllRequester->NodeNotify(node, event, relation);
+    if (r->dllNotifyPass == npFirstPass) {
+      TListBaseObject* who = r->dllRequester;
+      if (!insertion) {
+        who->NodeNotify(node, event, relation);
+      } else if (who->sharedListInsertions_) {
+        // Most windows have nothing to do with an insertion next to their bounds.
+        auto* window = static_cast<TSharedDoubleList*>(who);
+        if (window->InsertionMoves(node, relation)) window->NodeNotify(node, event, relation);
+      } else if (!who->ignoresInsertions_) {
+        who->NodeNotify(node, event, relation);
+      }
     }
     r = next;
   }
@@ -441,7 +450,8 @@ void TDoubleList::InitHeadTail() {
 
 void TDoubleList::AfterConstruction() {
   TSimpleDoubleList::AfterConstruction();
-  FCursorObj = Make<TDoubleListBookmark>(static_cast<TSimpleDoubleList*>(this), FHead, true);
+  FCursorObj = Make<TDoubleListBookmark>(static_cast<TSimpleDoubleList*>(this), FHead,
+                                         TDoubleListBookmark::TListCursor());
 }
 
 void TDoubleList::BeforeDestruction() {
@@ -457,6 +467,8 @@ void TDoubleList::NotifyNode(PdllNode node, int event) {
     --FCount;
   } else if (event == neCleared) {
     FCount = 0;
+    // After every data user, as the bookmarks are told.
+    if (FCursorObj) FCursorObj->Reset();
   }
 }
 
@@ -581,6 +593,7 @@ void TSharedDoubleList::InitHeadTail() {
 void TSharedDoubleList::BeforeDestruction() {
   if (!FIsDataOwner) {
     TellDataUsersDestroyed();
+    if (FCursorObj) FCursorObj->OwnerListDestroyed();
     if (FDataOwner) {
       FDataOwner->RemoveDataUser(this);
       SetTail(nullptr);
@@ -595,6 +608,7 @@ void TSharedDoubleList::BeforeDestruction() {
 void TSharedDoubleList::OwnerListDestroyed() {
   if (FIsDataOwner) return;
   TellDataUsersDestroyed();
+  if (FCursorObj) FCursorObj->OwnerListDestroyed();
   SetHead(nullptr);
   SetTail(nullptr);
   FStrictStartPos = false;
@@ -755,6 +769,7 @@ void TSharedDoubleList::NodeNotify(PdllNode node, int event, int relation) {
       SetHead(FDataOwner->Head());
       SetTail(FDataOwner->Tail());
     }
+    if (FCursorObj) FCursorObj->Reset();
   }
 }
 

@@ -122,6 +122,9 @@ class TListBaseObject : public TSqlpObject {
   // Set by classes whose NodeNotify does nothing on neInserted: insertions are then not
   // delivered to them at all (a derived class that reacts to insertions must clear it).
   bool ignoresInsertions_ = false;
+  // Set by TSharedDoubleList, whose reaction to an insertion DeliverToNode tests inline (a
+  // derived class that reacts to insertions otherwise must clear it).
+  bool sharedListInsertions_ = false;
 
  private:
   friend class TSimpleDoubleList;
@@ -156,6 +159,14 @@ class TDoubleListBookmark : public TListBookmark {
   // Used by the lists themselves for a node they know to lie in the list (no walk).
   TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node, bool knownInList)
       : TListBookmark(key), FOwnerList(ownerList), initialNode_(node), trusted_(knownInList) {
+    ignoresInsertions_ = true;
+  }
+  // A list's own cursor: not a data user of any list; the list tells it itself of a clear and
+  // of the end of the list it depends on (two registrations less for every window).
+  struct TListCursor {};
+  TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node, TListCursor)
+      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node), trusted_(true),
+        listCursor_(true) {
     ignoresInsertions_ = true;
   }
   ZN_SQLP_CLASS_NAME(TDoubleListBookmark)
@@ -205,6 +216,7 @@ class TDoubleListBookmark : public TListBookmark {
   TSimpleDoubleList* FOwnerList = nullptr;
   PdllNode initialNode_ = nullptr;
   bool trusted_ = false;
+  bool listCursor_ = false;
 };
 
 class TSharedDoubleList;
@@ -367,6 +379,7 @@ class TSharedDoubleList : public TDoubleList {
   explicit TSharedDoubleList(TMakeKey key, TDoubleList* mirroredList = nullptr)
       : TDoubleList(key), mirrored_(mirroredList) {
     watchersOff_ = mirroredList != nullptr;  // until the data owner is known
+    sharedListInsertions_ = true;
   }
   ZN_SQLP_CLASS_NAME(TSharedDoubleList)
 
@@ -398,6 +411,12 @@ class TSharedDoubleList : public TDoubleList {
   void Clear() override;
   void OwnerListDestroyed() override;
   void NodeNotify(PdllNode node, int event, int relation) override;
+  // Whether NodeNotify(node, neInserted, relation) would do anything.
+  bool InsertionMoves(PdllNode node, int relation) const {
+    if (FIsDataOwner || FChangeInThisList) return false;
+    return (FStrictStartPos && node == FHead && relation == nrPrev) ||
+           (FStrictEndPos && node == FTail && relation == nrNext);
+  }
 
  protected:
   PdllNode AddNode(void* item) override;
