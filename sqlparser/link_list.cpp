@@ -317,23 +317,33 @@ void TSimpleDoubleList::MoveWatcher(PdllNode from, PdllNode to, TListBaseObject*
 void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
   ZN_SQLP_ASSERT(node != nullptr, "Notified node is nil");
   const bool insertion = event == neInserted;
+  // On an insertion, most watchers have nothing to do: when nobody was told in the first pass
+  // (so nothing could have changed the node's watchers) and no second-pass watcher reacts to
+  // insertions, the second walk is skipped.
+  bool toldAny = false;
+  bool secondPassReacts = !insertion;
   for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
     // Read the next record first: the requester may leave the chain while it is told.
     TdllNotifyRecord* next = r->dllNextNotifier;
-    if (r->dllNotifyPass == npFirstPass) {
-      TListBaseObject* who = r->dllRequester;
-      if (!insertion) {
-        who->NodeNotify(node, event, relation);
-      } else if (who->sharedListInsertions_) {
-        // Most windows have nothing to do with an insertion next to their bounds.
-        auto* window = static_cast<TSharedDoubleList*>(who);
-        if (window->InsertionMoves(node, relation)) window->NodeNotify(node, event, relation);
-      } else if (!who->ignoresInsertions_) {
-        who->NodeNotify(node, event, relation);
+    TListBaseObject* who = r->dllRequester;
+    if (r->dllNotifyPass != npFirstPass) {
+      if (!who->ignoresInsertions_) secondPassReacts = true;
+    } else if (!insertion) {
+      who->NodeNotify(node, event, relation);
+    } else if (who->sharedListInsertions_) {
+      // Most windows have nothing to do with an insertion next to their bounds.
+      auto* window = static_cast<TSharedDoubleList*>(who);
+      if (window->InsertionMoves(node, relation)) {
+        toldAny = true;
+        window->NodeNotify(node, event, relation);
       }
+    } else if (!who->ignoresInsertions_) {
+      toldAny = true;
+      who->NodeNotify(node, event, relation);
     }
     r = next;
   }
+  if (!toldAny && !secondPassReacts) return;
   for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
     TdllNotifyRecord* next = r->dllNextNotifier;
     if (r->dllNotifyPass == npSecondPass && !(insertion && r->dllRequester->ignoresInsertions_)) {

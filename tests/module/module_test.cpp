@@ -196,8 +196,12 @@ TEST_F(ModuleTest, ExportsExactlyTheEntryPoints) {
   while (fgets(line, sizeof line, p)) {
     std::string s(line);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    // "<address> <type> <name>": an export binds globally (upper-case type); a local symbol
+    // that the linker keeps in the dynamic table is not one.
     size_t sp = s.rfind(' ');
-    if (sp != std::string::npos) names.insert(s.substr(sp + 1));
+    if (sp == std::string::npos || sp < 2) continue;
+    const char type = s[sp - 1];
+    if (type >= 'A' && type <= 'Z') names.insert(s.substr(sp + 1));
   }
   EXPECT_EQ(pclose(p), 0);
   std::set<std::string> expected{"ZOpLoadDll",        "ZOpLoadDllW",       "ZOpUnLoadDll",
