@@ -691,7 +691,7 @@ void TSharedDoubleList::SetHead(PdllNode node) {
   boundsOrdered_ = false;
   PdllNode old = FHead;
   FHead = node;
-  MoveWatcher(old, node, this, npFirstPass);
+  MoveNewestWatcher(old, node, this, npFirstPass);
 }
 
 void TSharedDoubleList::SetTail(PdllNode node) {
@@ -704,7 +704,7 @@ void TSharedDoubleList::SetTail(PdllNode node) {
   boundsOrdered_ = false;
   PdllNode old = FTail;
   FTail = node;
-  MoveWatcher(old, node, this, npFirstPass);
+  MoveNewestWatcher(old, node, this, npFirstPass);
 }
 
 namespace {

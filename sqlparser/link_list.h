@@ -283,6 +283,10 @@ class TSimpleDoubleList : public TListBaseObject {
   static void UnlinkWatcher(PdllNode node, TListBaseObject* requester);
   static void MoveWatcher(PdllNode from, PdllNode to, TListBaseObject* requester,
                           TNotificationPass pass);
+  // MoveWatcher for a requester whose newest registration is the one on `from` (a bookmark's
+  // single one): no search, and it stays the requester's newest.
+  static inline void MoveNewestWatcher(PdllNode from, PdllNode to, TListBaseObject* requester,
+                                       TNotificationPass pass);
 
  protected:
   // Creates the two sentinels.
@@ -442,13 +446,38 @@ class TSharedDoubleList : public TDoubleList {
   bool boundsOrdered_ = false;
 };
 
+inline void TSimpleDoubleList::MoveNewestWatcher(PdllNode from, PdllNode to,
+                                                 TListBaseObject* requester,
+                                                 TNotificationPass pass) {
+  TdllNotifyRecord* r = requester->notifyRegs_;
+  if (!from || !to || !r || r->dllNode != from) {
+    MoveWatcher(from, to, requester, pass);
+    return;
+  }
+  // Out of the old node's chain, in again at the front of the new node's.
+  if (r->dllPrevNotifier) {
+    r->dllPrevNotifier->dllNextNotifier = r->dllNextNotifier;
+  } else {
+    from->dllnNotifiers = r->dllNextNotifier;
+  }
+  if (r->dllNextNotifier) r->dllNextNotifier->dllPrevNotifier = r->dllPrevNotifier;
+  r->dllNotifyPass = pass;
+  r->dllNode = to;
+  r->dllPrevNotifier = nullptr;
+  r->dllNextNotifier = to->dllnNotifiers;
+  if (to->dllnNotifiers) to->dllnNotifiers->dllPrevNotifier = r;
+  to->dllnNotifiers = r;
+}
+
 // The moves every list makes all the time, inline.
 
 inline void TDoubleListBookmark::SetCursorUnchecked(PdllNode node) {
   if (node == FCursor) return;
   PdllNode old = FCursor;
   FCursor = node;
-  if (FOwnerList->WatchesNodes()) TSimpleDoubleList::MoveWatcher(old, node, this, npSecondPass);
+  if (FOwnerList->WatchesNodes()) {
+    TSimpleDoubleList::MoveNewestWatcher(old, node, this, npSecondPass);
+  }
 }
 
 inline bool TDoubleList::Bof() const {
