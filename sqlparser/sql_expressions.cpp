@@ -577,7 +577,9 @@ void TSQLExpressionSubselect::InitializeParse() {
 void TSQLExpressionSubselect::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
   TSQLExpressionPart::ExecuteTokenAdded(sender, token);
   if (FFirstToken) {
-    ZN_SQLP_ASSERT(token->TokenType() == stLParen, "Sub-select must start with \"(\"");
+    // The scanner decides on a sub-select at "(" followed by SELECT; text it misreads (a quoted
+    // name run into the keyword) refuses the statement instead of failing a check.
+    if (token->TokenType() != stLParen) throw ESQLInvalidTokenEncountered(this, token);
     FFirstToken = false;
     return;
   }

@@ -378,7 +378,9 @@ TEST_F(SelectTest, InputThatNoPartCanReadGetsAParseError) {
   for (const char* text :
        {"SELECT * FROM T EXISTS (S ECT 1)", "SELECT * FROM T JOIN (A) X ON 1 = 1",
         "SELECT * FROM T ORDER BY 2 DESCX", "SELECT * FROM T ORDER BY (A)",
-        "SELECT * FROM T ORDER BY 1(2)"}) {
+        "SELECT * FROM T ORDER BY 1(2)",
+        // A name run into SELECT reads as a sub-select without its "(".
+        "SELECT \"A\"SELECT 1 FROM T"}) {
     SCOPED_TRACE(text);
     TAdvancedSQLParser parser;
     parser.SetText(text);
