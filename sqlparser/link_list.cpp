@@ -298,18 +298,7 @@ void TSimpleDoubleList::MoveWatcher(PdllNode from, PdllNode to, TListBaseObject*
   TdllNotifyRecord* r = *link;
   // Out of both chains, then in again at their fronts, as a new registration would be.
   *link = r->nextOfRequester;
-  if (r->dllPrevNotifier) {
-    r->dllPrevNotifier->dllNextNotifier = r->dllNextNotifier;
-  } else {
-    from->dllnNotifiers = r->dllNextNotifier;
-  }
-  if (r->dllNextNotifier) r->dllNextNotifier->dllPrevNotifier = r->dllPrevNotifier;
-  r->dllNotifyPass = pass;
-  r->dllNode = to;
-  r->dllPrevNotifier = nullptr;
-  r->dllNextNotifier = to->dllnNotifiers;
-  if (to->dllnNotifiers) to->dllnNotifiers->dllPrevNotifier = r;
-  to->dllnNotifiers = r;
+  RelinkWatcher(r, from, to, pass);
   r->nextOfRequester = requester->notifyRegs_;
   requester->notifyRegs_ = r;
 }

@@ -287,6 +287,9 @@ class TSimpleDoubleList : public TListBaseObject {
   // single one): no search, and it stays the requester's newest.
   static inline void MoveNewestWatcher(PdllNode from, PdllNode to, TListBaseObject* requester,
                                        TNotificationPass pass);
+  // Moves the record from the watchers of `from` to the front of those of `to`.
+  static inline void RelinkWatcher(TdllNotifyRecord* r, PdllNode from, PdllNode to,
+                                   TNotificationPass pass);
 
  protected:
   // Creates the two sentinels.
@@ -454,6 +457,11 @@ inline void TSimpleDoubleList::MoveNewestWatcher(PdllNode from, PdllNode to,
     MoveWatcher(from, to, requester, pass);
     return;
   }
+  RelinkWatcher(r, from, to, pass);
+}
+
+inline void TSimpleDoubleList::RelinkWatcher(TdllNotifyRecord* r, PdllNode from, PdllNode to,
+                                             TNotificationPass pass) {
   // Out of the old node's chain, in again at the front of the new node's.
   if (r->dllPrevNotifier) {
     r->dllPrevNotifier->dllNextNotifier = r->dllNextNotifier;
