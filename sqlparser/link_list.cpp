@@ -28,30 +28,38 @@ void TDoubleListBookmark::BeforeDestruction() {
   TListBookmark::BeforeDestruction();
 }
 
+PdllNode TDoubleListBookmark::ResolveCursor() {
+  PdllNode n = FCursor;
+  while (n->dllnDead) n = n->dllnNext;
+  SetCursorUnchecked(n);
+  return n;
+}
+
 void TDoubleListBookmark::SetCursor(PdllNode node) {
-  if (node == FCursor) return;
+  if (node == Cursor()) return;
   if (node && !FOwnerList->ContainsNode(node)) throw ELinkListError(kCursorNotInList);
   SetCursorUnchecked(node);
 }
 
 void* TDoubleListBookmark::Item() const {
   if (!FIsValid) throw EListBookmarkError(Format(kInvalidBookmark, {kCantGetItem}));
-  return FCursor ? FCursor->dllnData : nullptr;
+  PdllNode n = Cursor();
+  return n ? n->dllnData : nullptr;
 }
 
 void TDoubleListBookmark::SetItem(void* item) {
   if (!FIsValid) throw EListBookmarkError(Format(kInvalidBookmark, {kCantSetItem}));
-  FOwnerList->SetNodeData(FCursor, item);
+  FOwnerList->SetNodeData(Cursor(), item);
 }
 
 bool TDoubleListBookmark::Bof() const {
   ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
-  return FCursor == FOwnerList->Head();
+  return Cursor() == FOwnerList->Head();
 }
 
 bool TDoubleListBookmark::Eof() const {
   ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
-  return FCursor == FOwnerList->Tail();
+  return Cursor() == FOwnerList->Tail();
 }
 
 void TDoubleListBookmark::First() {
@@ -66,12 +74,12 @@ void TDoubleListBookmark::Last() {
 
 void TDoubleListBookmark::Next() {
   ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
-  if (!Eof()) SetCursorUnchecked(FCursor->dllnNext);
+  if (!Eof()) SetCursorUnchecked(Cursor()->dllnNext);
 }
 
 void TDoubleListBookmark::Previous() {
   ZN_SQLP_ASSERT(FIsValid, "Bookmark is not valid");
-  if (!Bof()) SetCursorUnchecked(FCursor->dllnPrev);
+  if (!Bof()) SetCursorUnchecked(Cursor()->dllnPrev);
 }
 
 static bool ListsShareData(const TSimpleDoubleList* own, const TSimpleDoubleList* other) {
@@ -86,7 +94,7 @@ static bool ListsShareData(const TSimpleDoubleList* own, const TSimpleDoubleList
 bool TDoubleListBookmark::IsUsableFor(TSimpleDoubleList* list) const {
   if (list == FOwnerList) return FIsValid;
   if (!FIsValid || !list) return false;
-  return ListsShareData(FOwnerList, list) && list->ContainsNode(FCursor);
+  return ListsShareData(FOwnerList, list) && list->ContainsNode(Cursor());
 }
 
 void TDoubleListBookmark::Reset() {
@@ -101,7 +109,7 @@ void TDoubleListBookmark::Syncronize(TDoubleListBookmark* bookmark) {
     throw ELinkListError(Format(kInvalidBookmark, {kBookmarkNotUsable}));
   }
   // IsUsableFor has established that the node lies in this bookmark's list.
-  SetCursorUnchecked(bookmark->FCursor);
+  SetCursorUnchecked(bookmark->Cursor());
 }
 
 void TDoubleListBookmark::OwnerListDestroyed() {
@@ -111,17 +119,10 @@ void TDoubleListBookmark::OwnerListDestroyed() {
   FOwnerList = nullptr;
 }
 
-void TDoubleListBookmark::NodeNotify(PdllNode node, int event, int relation) {
-  if (event == neDeleted && relation == nrSelf && node == FCursor) {
-    // The deleted node still knows its neighbours.
-    if (Eof()) {
-      SetCursorUnchecked(FCursor->dllnPrev);
-    } else {
-      SetCursorUnchecked(FCursor->dllnNext);
-    }
-  } else if (event == neCleared) {
-    Reset();
-  }
+void TDoubleListBookmark::NodeNotify(PdllNode /*node*/, int event, int /*relation*/) {
+  // Deletions reach a bookmark through its reference (the node becomes a tombstone), never as
+  // an event: it watches no node.
+  if (event == neCleared) Reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -187,6 +188,7 @@ TListBaseObject::~TListBaseObject() {
 }
 
 void TSimpleDoubleList::FreeNode(PdllNode node) {
+  ZN_SQLP_ASSERT(node->dllnRefs == 0, "Freeing a node a bookmark or tombstone refers to");
   // A node should have no watcher left when it goes; drop any record defensively.
   for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
     TdllNotifyRecord* next = r->dllNextNotifier;
@@ -195,6 +197,26 @@ void TSimpleDoubleList::FreeNode(PdllNode node) {
     r = next;
   }
   delete node;
+}
+
+void TSimpleDoubleList::ReleaseDeletedNode(PdllNode node) {
+  if (node->dllnRefs == 0) {
+    FreeNode(node);
+    return;
+  }
+  // Its bookmarks read it as its next node: keep it, and that node, until they leave.
+  node->dllnDead = true;
+  node->dllnData = nullptr;
+  RefNode(node->dllnNext);
+}
+
+void TSimpleDoubleList::FreeTombstones(PdllNode node) {
+  while (node->dllnRefs == 0 && node->dllnDead) {
+    PdllNode next = node->dllnNext;
+    FreeNode(node);
+    if (--next->dllnRefs != 0) return;
+    node = next;
+  }
 }
 
 // Whether `to` follows `from` (strictly) along the next links.
@@ -408,7 +430,7 @@ void TSimpleDoubleList::DeleteNode(PdllNode node) {
   node->dllnNext->dllnPrev = node->dllnPrev;
   NotifyNode(node, neDeleted);
   void* item = node->dllnData;
-  FreeNode(node);
+  ReleaseDeletedNode(node);
   if (item) DataNotify(item, deReleased);
 }
 
@@ -732,7 +754,7 @@ void TSharedDoubleList::Clear() {
     n->dllnNext->dllnPrev = n->dllnPrev;
     NotifyNode(n, neDeleted);
     void* item = n->dllnData;
-    FreeNode(n);
+    ReleaseDeletedNode(n);
     if (item) DataNotify(item, deReleased);
   }
   ZN_SQLP_ASSERT(FHead->dllnNext == FTail && FTail->dllnPrev == FHead,

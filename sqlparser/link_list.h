@@ -8,12 +8,18 @@
 // insertion or deletion made through any window (or the list owning the nodes) keeps every other
 // window's bounds and every bookmark's position consistent.
 //
-// How that is kept: windows register on their two bound nodes (first pass), bookmarks on their
-// cursor node (second pass); both also register as data users of the list they depend on (a
-// mirror forwards these registrations to its data owner). An insertion or deletion tells the
-// watchers of the changed node, of its next node and of its previous node, first-pass watchers
-// before second-pass ones, so windows move their bounds before any bookmark reacts. Nothing is
-// ever found by scanning for watchers; nodes never move in memory.
+// How that is kept: windows register on their two bound nodes (first pass); both windows and
+// bookmarks register as data users of the list they depend on (a mirror forwards these
+// registrations to its data owner). An insertion or deletion tells the watchers of the changed
+// node, of its next node and of its previous node, first-pass watchers before second-pass ones.
+// Nothing is ever found by scanning for watchers; nodes never move in memory.
+//
+// Bookmarks do not watch their node: a bookmark holds a reference on it (TdllNode::dllnRefs). A
+// node deleted while referenced is not freed but becomes a tombstone: out of the chain, marked
+// dead, keeping the neighbour pointers it had when it was deleted and holding a reference on its
+// next node. A bookmark reading its position follows the next pointers from a tombstone to the
+// first live node (and moves its reference there); a tombstone is freed when its last reference
+// goes, which releases its reference on its next node in turn.
 //
 // Window reactions (TSharedDoubleList::NodeNotify of a mirror):
 //  - a node linked right after the head of a non-empty window with StrictStartPos stays before
@@ -24,8 +30,11 @@
 //  - deleting the head node moves the head to the deleted node's previous node; deleting the
 //    tail node moves the tail to the deleted node's next node.
 //  - clearing the data owner moves the bounds back to the owner's sentinels.
-// Bookmark reactions: the deleted cursor node moves the bookmark to the following node (to the
-// previous one when the bookmark was at Eof); a clear resets it to the list's head (Bof).
+// Bookmark reactions: the deleted cursor node moves the bookmark to the node that followed it,
+// as found when the bookmark is next read (a node deleted later is skipped the same way); a
+// clear resets it to the list's head (Bof). (A bookmark's cursor node is never its own list's
+// tail when that node is deleted: the tail of a window moves off a deleted node before anything
+// reads the window again, and a data owner's tail is a sentinel, never deleted.)
 //
 // Ownership: a list never frees its item pointers; derived lists decide in DataNotify. A list
 // owns its nodes (a data owner) or none (a mirror). GetBookmark hands an owned bookmark to the
@@ -37,7 +46,8 @@
 //
 // Cost: insertion and deletion are constant work plus the watchers of three nodes. A watcher
 // joins or leaves a node in constant work, however many others watch it. Cursor moves (First,
-// Last, Next, Previous, moves onto a node the list is known to contain) are constant.
+// Last, Next, Previous, moves onto a node the list is known to contain) are constant; a
+// bookmark's first read after its node was deleted walks the tombstones once.
 // FindNode, Locate, Remove and ContainsNode are walks over the list's stretch. SetStartPos and
 // SetEndPos check the order of the bounds by walking from the bound they move, so their cost is
 // the distance moved, not the window's length.
@@ -89,8 +99,12 @@ using PdllNotifyRecord = TdllNotifyRecord*;
 struct TdllNode : TPooled {
   TdllNode* dllnNext = nullptr;
   TdllNode* dllnPrev = nullptr;
-  void* dllnData = nullptr;  // nil in sentinels
+  void* dllnData = nullptr;  // nil in sentinels and tombstones
   TdllNotifyRecord* dllnNotifiers = nullptr;
+  // Bookmarks on the node, plus tombstones whose kept next pointer is the node.
+  uint32_t dllnRefs = 0;
+  // Deleted while referenced: a tombstone (see the file comment).
+  bool dllnDead = false;
 };
 using PdllNode = TdllNode*;
 
@@ -196,7 +210,14 @@ class TDoubleListBookmark : public TListBookmark {
   // Moves onto `node`, which must lie in the list (nil: no cursor).
   void SetCursor(PdllNode node);
 
-  PdllNode Cursor() const { return FCursor; }
+  // The cursor node; a deleted one reads as the first live node that followed it.
+  PdllNode Cursor() const {
+    PdllNode n = FCursor;
+    if (n && n->dllnDead) [[unlikely]] {
+      n = const_cast<TDoubleListBookmark*>(this)->ResolveCursor();
+    }
+    return n;
+  }
   TSimpleDoubleList* OwnerList() const { return FOwnerList; }
 
   void OwnerListDestroyed() override;
@@ -210,7 +231,10 @@ class TDoubleListBookmark : public TListBookmark {
   friend class TDoubleList;
   friend class TSharedDoubleList;
   inline void SetCursorUnchecked(PdllNode node);
+  // Moves the cursor from its tombstone onto the first live node after it.
+  PdllNode ResolveCursor();
 
+  // Read only through Cursor(): it may be a tombstone.
   PdllNode FCursor = nullptr;
   bool FIsValid = false;
   TSimpleDoubleList* FOwnerList = nullptr;
@@ -290,13 +314,20 @@ class TSimpleDoubleList : public TListBaseObject {
   // Moves the record from the watchers of `from` to the front of those of `to`.
   static inline void RelinkWatcher(TdllNotifyRecord* r, PdllNode from, PdllNode to,
                                    TNotificationPass pass);
+  // A reference on the node (a bookmark's); dropping the last one of a tombstone frees it.
+  static void RefNode(PdllNode node) { ++node->dllnRefs; }
+  static void UnrefNode(PdllNode node) {
+    if (--node->dllnRefs == 0 && node->dllnDead) [[unlikely]] FreeTombstones(node);
+  }
 
  protected:
   // Creates the two sentinels.
   virtual void InitHeadTail();
   void AfterConstruction() override;
   void BeforeDestruction() override;
-  void FreeNode(PdllNode node);
+  static void FreeNode(PdllNode node);
+  // A node just unlinked and told of: freed, or a tombstone while it is referenced.
+  static void ReleaseDeletedNode(PdllNode node);
   // Tells every data user OwnerListDestroyed; each must deregister.
   void TellDataUsersDestroyed();
   static bool Reachable(PdllNode from, PdllNode to);
@@ -310,6 +341,8 @@ class TSimpleDoubleList : public TListBaseObject {
  private:
   void DeliverToNode(PdllNode node, int event, int relation);
   static void UnlinkFromRequester(TdllNotifyRecord* record);
+  // Frees the unreferenced tombstone and the tombstones after it that only it referenced.
+  static void FreeTombstones(PdllNode node);
 };
 
 class TDoubleList : public TSimpleDoubleList {
@@ -483,21 +516,20 @@ inline void TDoubleListBookmark::SetCursorUnchecked(PdllNode node) {
   if (node == FCursor) return;
   PdllNode old = FCursor;
   FCursor = node;
-  if (FOwnerList->WatchesNodes()) {
-    TSimpleDoubleList::MoveNewestWatcher(old, node, this, npSecondPass);
-  }
+  if (node) TSimpleDoubleList::RefNode(node);
+  if (old) TSimpleDoubleList::UnrefNode(old);
 }
 
 inline bool TDoubleList::Bof() const {
   const TDoubleListBookmark* c = FCursorObj.get();
   ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
-  return c->FCursor == c->FOwnerList->Head();
+  return c->Cursor() == c->FOwnerList->Head();
 }
 
 inline bool TDoubleList::Eof() const {
   const TDoubleListBookmark* c = FCursorObj.get();
   ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
-  return c->FCursor == c->FOwnerList->Tail();
+  return c->Cursor() == c->FOwnerList->Tail();
 }
 
 }  // namespace zn::sqlp

@@ -310,6 +310,103 @@ TEST_F(ListFixture, ItemOperations) {
   EXPECT_TRUE(src->Eof());
 }
 
+// A bookmark whose node is deleted reads as the node that followed it, however many deletions
+// and insertions came in between; the deleted node lives on, unlinked, while bookmarks refer to
+// it, and holds its successor.
+TEST_F(ListFixture, BookmarksOnDeletedNodesReadTheirSuccessor) {
+  Fill(6);
+  PdllNode n4 = owner->Head()->dllnNext->dllnNext->dllnNext->dllnNext;
+  At(2);
+  auto on2 = owner->GetBookmark();
+  auto alsoOn2 = owner->GetBookmark();
+  At(3);
+  auto on3 = owner->GetBookmark();
+  auto w = Window(2, 4, false, false);
+  w->First();  // w's cursor on 2 as well
+  At(2);
+  owner->DeleteCurrent();
+  EXPECT_EQ(Cur(*owner), 3);
+  // Now 3, the node the deleted one points to.
+  At(2);
+  owner->DeleteCurrent();
+  At(1);
+  owner->InsertAfterCurrent(I(9), false);  // 1 9 4 5 6: not where the bookmarks go
+  EXPECT_EQ(Items(*owner), (std::vector<int>{1, 9, 4, 5, 6}));
+  EXPECT_EQ(n4->dllnRefs, 1u);  // the deleted node 3 (which the deleted node 2 holds)
+  EXPECT_EQ(*static_cast<int*>(on2->Item()), 4);
+  EXPECT_EQ(*static_cast<int*>(on3->Item()), 4);
+  EXPECT_EQ(Cur(*w), 4);
+  EXPECT_EQ(Items(*w), (std::vector<int>{9, 4}));
+  // The moves start from the live node.
+  alsoOn2->Previous();
+  EXPECT_EQ(*static_cast<int*>(alsoOn2->Item()), 9);
+  on3->Next();
+  EXPECT_EQ(*static_cast<int*>(on3->Item()), 5);
+  EXPECT_TRUE(on2->IsUsableFor(w.get()));
+  owner->GotoBookmark(on2.get());
+  EXPECT_EQ(Cur(*owner), 4);
+  // Every deleted node has been left: 4 is held by on2, w's cursor and the owner's only.
+  EXPECT_EQ(n4->dllnRefs, 3u);
+}
+
+TEST_F(ListFixture, ADeletedNodeIsFreedWhenItsLastBookmarkLeaves) {
+  Fill(4);
+  PdllNode n3 = owner->Head()->dllnNext->dllnNext->dllnNext;
+  At(2);
+  auto a = owner->GetBookmark();
+  auto b = owner->GetBookmark();
+  owner->DeleteCurrent();  // node 2; the owner's cursor moves to 3
+  owner->Last();
+  EXPECT_EQ(n3->dllnRefs, 1u);  // the deleted node 2
+  a.reset();
+  EXPECT_EQ(n3->dllnRefs, 1u);  // b still holds node 2, node 2 holds 3
+  b->Last();                    // b leaves node 2 without reading it: node 2 goes
+  EXPECT_EQ(n3->dllnRefs, 0u);
+  // A chain of deleted nodes goes at once when its only bookmark leaves the first of them.
+  At(1);
+  auto c = owner->GetBookmark();
+  owner->DeleteCurrent();  // node 1
+  owner->DeleteCurrent();  // node 3
+  owner->Last();
+  PdllNode n4 = owner->Head()->dllnNext;
+  EXPECT_EQ(n4->dllnRefs, 3u);  // b, the owner's cursor and the deleted node 3
+  c.reset();
+  EXPECT_EQ(n4->dllnRefs, 2u);
+  EXPECT_EQ(Items(*owner), (std::vector<int>{4}));
+}
+
+TEST_F(ListFixture, ClearsAndDestructionWithBookmarksOnDeletedNodes) {
+  Fill(5);
+  auto w = Window(2, 3, false, false);
+  w->First();
+  auto wbm = w->GetBookmark();  // on 2
+  At(2);
+  owner->DeleteCurrent();
+  // The window's clear deletes 3, the node the deleted 2 points to: wbm goes on to the
+  // window's tail (4).
+  w->Clear();
+  EXPECT_TRUE(wbm->Eof());
+  EXPECT_EQ(*static_cast<int*>(wbm->Item()), 4);
+  At(3);
+  auto bm = owner->GetBookmark();  // on 5, whose successor is the owner's tail
+  owner->DeleteCurrent();
+  owner->Clear();  // bookmarks on deleted nodes reset like the others
+  EXPECT_TRUE(bm->Bof());
+  EXPECT_TRUE(wbm->Bof());
+  EXPECT_EQ(owner->Head()->dllnRefs, 4u);  // the owner's cursor, w's, bm and wbm
+  Fill(2);
+  At(1);
+  auto last = owner->GetBookmark();
+  auto w2 = Window(1, 2, false, false);
+  w2->First();
+  At(1);
+  owner->DeleteCurrent();
+  owner.reset();  // frees the deleted node with the chain, not under the bookmarks
+  EXPECT_FALSE(last->IsValid());
+  EXPECT_EQ(last->Cursor(), nullptr);
+  EXPECT_EQ(w2->CurrentNode(), nullptr);
+}
+
 // Records which items a list is told about.
 class RecordingList : public TSharedDoubleList {
  public:
