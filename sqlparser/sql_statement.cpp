@@ -59,8 +59,7 @@ void TCustomSQLStatement::AfterConstruction() {
       FAllTables = NewRegistry();
       FCurrentSQL = Make<TSQLTokenHolderList>(this);
       FCurrentSQL->SetOwnsAll(true);
-      FOriginalSQL = Make<TSQLTokenHolderList>(this);
-      FOriginalSQL->SetOwnsAll(true);
+      originalPending_ = true;  // the original copy is built on demand (OriginalSQL)
       break;
     case TStatementInit::kCreateFromStatement: {
       TNoSQLStatement* from = init_.statement;
@@ -72,6 +71,9 @@ void TCustomSQLStatement::AfterConstruction() {
       FAllTables = std::move(from->FAllTables);
       FCurrentSQL = std::move(from->FCurrentSQL);
       FOriginalSQL = std::move(from->FOriginalSQL);
+      originalPending_ = from->originalPending_;
+      parsed_ = std::move(from->parsed_);
+      parsedText_ = std::move(from->parsedText_);
       from->ReleaseOwnedItems();
       if (FCurrentSQL) FCurrentSQL->SetOwner(this);
       if (FOriginalSQL) FOriginalSQL->SetOwner(this);
@@ -101,6 +103,7 @@ void TCustomSQLStatement::BeforeDestruction() {
   FAllTables.reset();
   FCurrentSQL.reset();
   FOriginalSQL.reset();
+  originalPending_ = false;
   FStatementPartStack.clear();
   TSqlpObject::BeforeDestruction();
 }
@@ -111,6 +114,8 @@ void TCustomSQLStatement::Clear() {
   if (!(releasing_ && FOwnerStm)) {
     if (FCurrentSQL) FCurrentSQL->Clear();
     if (FOriginalSQL) FOriginalSQL->Clear();
+    parsed_.clear();
+    parsedText_.clear();
   }
   if (FAllTables) FAllTables->Clear();
   if (FAllFields) FAllFields->Clear();
@@ -124,6 +129,24 @@ void TCustomSQLStatement::ReleaseOwnedItems() {
   (void)FAllTables.release();
   (void)FCurrentSQL.release();
   (void)FOriginalSQL.release();
+  originalPending_ = false;
+  parsed_.clear();
+  parsedText_.clear();
+}
+
+void TCustomSQLStatement::MakeOriginalSQL() const {
+  auto list = Make<TSQLTokenHolderList>(const_cast<TCustomSQLStatement*>(this));
+  list->SetOwnsAll(true);
+  size_t start = 0;
+  for (const TParsedToken& t : parsed_) {
+    list->NewToken()->SetTokenInfo(parsedText_.substr(start, t.textEnd - start), t.tokenType,
+                                   t.quoted, t.startQuote, t.endQuote);
+    start = t.textEnd;
+  }
+  FOriginalSQL = std::move(list);
+  originalPending_ = false;
+  std::vector<TParsedToken>().swap(parsed_);
+  std::string().swap(parsedText_);
 }
 
 void TCustomSQLStatement::NotifyStatementComplete() {
@@ -150,7 +173,14 @@ bool TCustomSQLStatement::IsStatementEndToken(TSQLTokenObj* token) {
 
 void TCustomSQLStatement::DoTokenParsed() {
   ZN_SQLP_ASSERT(FOwnerParser != nullptr, "Statement without parser");
-  FOriginalSQL->NewToken()->AssignTokenInfo(*FOwnerParser);
+  if (originalPending_) {
+    const TBasicSQLParser& p = *FOwnerParser;
+    parsedText_ += p.TokenString();
+    parsed_.push_back({parsedText_.size(), p.StartQuote(), p.EndQuote(), p.TokenType(),
+                       p.TokenQuoted()});
+  } else {
+    FOriginalSQL->NewToken()->AssignTokenInfo(*FOwnerParser);
+  }
   TSQLTokenObj* token = FCurrentSQL->NewToken();
   token->AssignTokenInfo(*FOwnerParser);
   FCurrentToken = token;
@@ -204,7 +234,8 @@ void TCustomSQLStatement::DumpPartStack(TSQLStatementPart* removed) const {
     os << i << " -> " << FStatementPartStack[i]->ClassName() << ": "
        << FStatementPartStack[i]->AsString() << "\n";
   }
-  os << (FOriginalSQL ? FOriginalSQL->AsString() : std::string()) << "\n";
+  TSQLTokenHolderList* original = OriginalSQL();
+  os << (original ? original->AsString() : std::string()) << "\n";
 }
 
 void TCustomSQLStatement::RemoveFromPartStack(TSQLStatementPart* part) {

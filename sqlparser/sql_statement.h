@@ -99,8 +99,13 @@ class TCustomSQLStatement : public TSqlpObject {
   // The token chain parts edit (a window on the owner's chain for a sub-statement).
   TSQLTokenHolderList* CurrentSQL() const { return FCurrentSQL.get(); }
   // A copy of every token as it arrived, never edited (top statements); a second window on the
-  // owner's chain for a sub-statement.
-  TSQLTokenHolderList* OriginalSQL() const { return FOriginalSQL.get(); }
+  // owner's chain for a sub-statement. A top statement records its tokens compactly while it
+  // parses and builds this list the first time it is asked for (from then on tokens go to it
+  // directly).
+  TSQLTokenHolderList* OriginalSQL() const {
+    if (originalPending_) MakeOriginalSQL();
+    return FOriginalSQL.get();
+  }
   TSQLTokenObj* CurrentToken() const { return FCurrentToken; }
   TAdvancedSQLParser* OwnerParser() const { return FOwnerParser; }
   TCustomSQLStatement* OwnerStm() const { return FOwnerStm; }
@@ -173,7 +178,8 @@ class TCustomSQLStatement : public TSqlpObject {
   Owned<TSQLTokenHolderList> FCurrentSQL;
   TSQLTokenObj* FCurrentToken = nullptr;
   int FInternalStatementState = 0;
-  Owned<TSQLTokenHolderList> FOriginalSQL;
+  // Nil while the original copy is still kept as records (see OriginalSQL).
+  mutable Owned<TSQLTokenHolderList> FOriginalSQL;
   TAdvancedSQLParser* FOwnerParser = nullptr;
   TCustomSQLStatement* FOwnerStm = nullptr;
   std::vector<TSQLStatementPart*> FStatementPartStack;
@@ -181,10 +187,27 @@ class TCustomSQLStatement : public TSqlpObject {
 
  private:
   friend class TSQLStatementPart;
+  friend class TSQLTokenList;
+  // One parsed token of the original copy not yet built: its text is
+  // parsedText_[previous textEnd, textEnd).
+  struct TParsedToken {
+    size_t textEnd;
+    char32_t startQuote;
+    char32_t endQuote;
+    TSQLToken tokenType;
+    bool quoted;
+  };
+  void MakeOriginalSQL() const;
+  // The original list when it exists already (no list can mirror one that does not).
+  TSQLTokenHolderList* BuiltOriginalSQL() const { return FOriginalSQL.get(); }
   void RemoveFromPartStack(TSQLStatementPart* part);
   void DumpPartStack(TSQLStatementPart* removed) const;
   TStatementInit init_;
   bool releasing_ = false;
+  // True while the original copy is kept in parsed_ / parsedText_ instead of FOriginalSQL.
+  mutable bool originalPending_ = false;
+  mutable std::vector<TParsedToken> parsed_;
+  mutable std::string parsedText_;
 };
 
 // Holds the tokens before the first symbol; replaces itself by the class of that symbol.

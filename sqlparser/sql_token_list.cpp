@@ -77,7 +77,7 @@ void TSQLTokenList::AfterConstruction() {
     bool ok = sameOwner(FOwnerStatement->CurrentSQL());
     if (!ok && FOwnerStatement->OwnerStm()) {
       ok = sameOwner(FOwnerStatement->OwnerStm()->CurrentSQL()) ||
-           sameOwner(FOwnerStatement->OwnerStm()->OriginalSQL());
+           sameOwner(FOwnerStatement->OwnerStm()->BuiltOriginalSQL());
     }
     if (!ok) throw Exception(kListNotOwnerStatementList);
   }

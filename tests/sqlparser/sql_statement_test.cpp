@@ -177,6 +177,104 @@ TEST_F(StatementFixture, ParseThenWriteBackGivesTheNormalisedText) {
   }
 }
 
+// The original copy holds every parsed token (kind, text, quoting) as it arrived: a list of its
+// own, owned by the statement and owning its tokens, that edits of the statement's text leave
+// alone, whenever it is first looked at.
+TEST_F(StatementFixture, OriginalCopyKeepsTheParsedTokens) {
+  // Kind, text, quoted flag and quotes of each token (the end token of a sub-statement is no
+  // parsed token).
+  auto tokensOf = [](TSQLTokenList* list) {
+    std::vector<std::string> out;
+    for (PdllNode n = list->Head()->dllnNext; n != list->Tail(); n = n->dllnNext) {
+      auto* t = static_cast<TSQLTokenObj*>(n->dllnData);
+      if (t->TokenType() == stSubStatementEnd) continue;
+      out.push_back(std::string(SQLTokenName(t->TokenType())) + " [" + t->TokenString() + "] " +
+                    (t->TokenQuoted() ? "q " : "- ") + std::to_string(t->StartQuote()) + " " +
+                    std::to_string(t->EndQuote()));
+    }
+    return out;
+  };
+  auto checkList = [&](TCustomSQLStatement* stm, const std::vector<std::string>& parsed) {
+    TSQLTokenHolderList* original = stm->OriginalSQL();
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(stm->OriginalSQL(), original);
+    EXPECT_EQ(original->OwnerStatement(), stm);
+    EXPECT_TRUE(original->OwnsAll());
+    EXPECT_TRUE(original->IsDataOwner());
+    EXPECT_NE(original, stm->CurrentSQL());
+    EXPECT_EQ(tokensOf(original), parsed);
+    EXPECT_EQ(original->Count(), int(parsed.size()));
+    // The cursor is on the last token taken, as after appending each one.
+    EXPECT_EQ(original->CurrentNode(), original->Tail()->dllnPrev);
+  };
+  const char* texts[] = {
+      "list a, b.c -- note\n, d /* x */",
+      "  -- lead\nlist  a;",
+      "sub x ( a b ) y",
+      "select 'it''s', :p, \"q r\".s, [t], `u`, 12.5e3 from t where x <= 1",
+  };
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    // Looked at after the parse, after edits, after a clear.
+    TCustomSQLStatement* stm = Parse(t);
+    const std::vector<std::string> parsed = tokensOf(stm->CurrentSQL());
+    ASSERT_FALSE(parsed.empty());
+    EXPECT_EQ(parsed.back(), "stEnd [] - 32 32");
+    checkList(stm, parsed);
+    EXPECT_NE(stm->OriginalSQL()->FirstToken(), stm->CurrentSQL()->FirstToken());
+    if (auto* listStm = dynamic_cast<TListStatement*>(stm); listStm && listStm->list) {
+      listStm->list->SetAsString("p, q");
+      EXPECT_NE(stm->AsString(), TBasicSQLParser::FixSQLtext(t));
+      checkList(stm, parsed);
+    }
+    stm->Clear();
+    checkList(stm, {});
+    EXPECT_TRUE(stm->OriginalSQL()->Bof());
+
+    // First looked at after edits, then after a clear.
+    stm = Parse(t);
+    if (auto* listStm = dynamic_cast<TListStatement*>(stm); listStm && listStm->list) {
+      listStm->list->SetAsString("");
+    }
+    checkList(stm, parsed);
+    stm = Parse(t);
+    stm->Clear();
+    checkList(stm, {});
+    EXPECT_TRUE(stm->OriginalSQL()->Bof());
+
+    // First looked at in the middle of the parse: the later tokens join the same list.
+    parser = std::make_unique<TAdvancedSQLParser>();
+    parser->SetText(t);
+    for (int i = 0; i < 3 && parser->TokenType() != stEnd; ++i) parser->NextToken();
+    TSQLTokenHolderList* early = parser->CurrentStatement()->OriginalSQL();
+    while (parser->TokenType() != stEnd) parser->NextToken();
+    stm = parser->CurrentStatement();
+    EXPECT_EQ(stm->OriginalSQL(), early);
+    checkList(stm, parsed);
+    EXPECT_EQ(early->AsString(), TBasicSQLParser::FixSQLtext(t));
+  }
+  // The copy is an ordinary list of the statement: editing it leaves the statement's text.
+  TCustomSQLStatement* stm = Parse("list a, b");
+  TSQLTokenHolderList* original = stm->OriginalSQL();
+  original->First();
+  original->DeleteCurrent();
+  original->AddToken(TSQLTokenObj::CreateDelimitier().release());
+  EXPECT_EQ(original->AsString(), " a, b ");
+  EXPECT_EQ(stm->AsString(), "list a, b");
+  // A token list of a sub-statement may be a window on its owner's original copy, not on a
+  // list of no statement.
+  stm = Parse("sub x ( a b ) y z", /*raw=*/true);
+  auto* sub = static_cast<TListStatement*>(stm)->sub.get();
+  ASSERT_NE(sub, nullptr);
+  auto loose = Make<TSQLTokenHolderList>(nullptr);
+  ParseTextToTokenList("a b", loose.get());
+  EXPECT_THROW(Make<TSQLTokenList>(sub, loose.get()), Exception);
+  stm->OriginalSQL()->First();
+  stm->OriginalSQL()->Next();
+  stm->OriginalSQL()->Next();
+  EXPECT_EQ(Make<TSQLTokenList>(sub, stm->OriginalSQL())->AsString(), "x ( a b ) y z");
+}
+
 TEST_F(StatementFixture, StatementClassesByFirstKeyword) {
   EXPECT_EQ(std::string(Parse("  -- c\nlist a")->ClassName()), "TListStatement");
   EXPECT_EQ(parser->CurrentStatement()->AsString(), "-- c\nlist a");
