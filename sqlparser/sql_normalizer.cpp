@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -69,31 +70,53 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
+// Whether every byte of `s` is ASCII.
+bool AllAscii(std::string_view s) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; p < end; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  }
+  return true;
+}
+
 TMasked Mask(std::string_view value, const TSQLQuoteInfoCollection& quotes) {
   TMasked m;
   m.text.reserve(value.size());
+  // An ASCII text holds no U+E000 and no broken UTF-8: only the token kinds decide.
+  const bool ascii = AllAscii(value);
   TSQLScanner scanner(value, quotes, TTokenizerLocale::Default(), /*lenient=*/true);
+  size_t copied = 0;  // the code before this position is in m.text
   for (;;) {
     TScannedToken t = scanner.Next();
     if (t.Kind == stEnd) break;
     std::string_view slice = value.substr(t.Start, t.End - t.Start);
     bool protect = t.Kind == stString || t.Kind == stQuotedSymbol || t.Kind == stComment ||
                    (t.Kind == stParameter && t.Quoted) ||
-                   slice.find(kMarker) != std::string_view::npos || !ValidUtf8(slice);
-    if (!protect) {
-      m.text.append(slice);
-      continue;
-    }
+                   (!ascii && (slice.find(kMarker) != std::string_view::npos || !ValidUtf8(slice)));
+    if (!protect) continue;
+    m.text.append(value, copied, t.Start - copied);
+    copied = t.End;
     TSegment seg;
     seg.text.assign(slice);
     seg.lineComment = t.Kind == stComment && slice.size() >= 2 && slice[1] != '*';
     m.segments.push_back(std::move(seg));
     m.text.append(kMarker);
   }
+  m.text.append(value, copied);
   return m;
 }
 
-std::string Unmask(std::string_view text, const std::vector<TSegment>& segments) {
+std::string Unmask(std::string&& text, const std::vector<TSegment>& segments) {
+  if (segments.empty()) {
+    ZN_SQLP_ASSERT(text.find(kMarker) == std::string::npos, "Normaliser lost track of a protected piece");
+    return std::move(text);
+  }
   std::string out;
   out.reserve(text.size() + 64);
   size_t k = 0;
@@ -101,10 +124,10 @@ std::string Unmask(std::string_view text, const std::vector<TSegment>& segments)
   while (i < text.size()) {
     size_t p = text.find(kMarker, i);
     if (p == std::string_view::npos) {
-      out.append(text.substr(i));
+      out.append(text, i);
       break;
     }
-    out.append(text.substr(i, p - i));
+    out.append(text, i, p - i);
     ZN_SQLP_ASSERT(k < segments.size(), "Normaliser lost track of a protected piece");
     const TSegment& seg = segments[k++];
     out.append(seg.text);
@@ -293,10 +316,21 @@ std::string BreakBeforeWords(std::string s, std::initializer_list<std::string_vi
 // One run of blanks under the three collapses, in order: \r\n\s*\r\n -> \r\n, \r\s*\r -> \r,
 // \n\s*\n -> \n (each keeps the run's text before its first break and after its last).
 void CollapseRun(std::string& run) {
-  for (std::string_view brk : {"\r\n", "\r", "\n"}) {
-    const size_t first = run.find(brk);
-    const size_t last = run.rfind(brk);
-    if (first != last) run.erase(first + brk.size(), last - first);
+  // \r\n: its first and last places.
+  const size_t n = run.size();
+  size_t first = 0;
+  while (first + 1 < n && !(run[first] == '\r' && run[first + 1] == '\n')) ++first;
+  if (first + 1 < n) {
+    size_t last = n - 2;
+    while (!(run[last] == '\r' && run[last + 1] == '\n')) --last;
+    if (last != first) run.erase(first + 2, last - first);
+  }
+  for (char brk : {'\r', '\n'}) {
+    const size_t f = run.find(brk);
+    if (f == std::string::npos) continue;
+    size_t l = run.size() - 1;
+    while (run[l] != brk) --l;
+    if (l != f) run.erase(f + 1, l - f);
   }
 }
 

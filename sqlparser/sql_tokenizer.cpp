@@ -1,5 +1,7 @@
 #include "sqlparser/sql_tokenizer.h"
 
+#include <array>
+
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/sys_utils.h"
@@ -60,12 +62,46 @@ const TTokenizerLocale& TTokenizerLocale::Default() {
 
 namespace {
 
-inline bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
-inline bool IsAsciiLetter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
-inline bool IsAlnum(char32_t c) { return IsDigit(c) || IsAsciiLetter(c); }
-inline bool IsNameChar(char32_t c) {
-  return c == U'"' || c == U'$' || IsAlnum(c) || c == U'_' || (c >= 127 && c <= 255);
-}
+constexpr bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+constexpr bool IsAsciiLetter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+constexpr bool IsAlnum(char32_t c) { return IsDigit(c) || IsAsciiLetter(c); }
+
+// What an ASCII character begins, as Next tells them apart (in Next's order of tests).
+enum TStart : unsigned char {
+  kStartOther,      // none of the below: a quote when the quote table says so, else stOther
+  kStartBlank,      // U+0000..U+0020
+  kStartSingle,     // , ( ) . =
+  kStartMinus,
+  kStartSlash,
+  kStartDigit,
+  kStartColon,
+  kStartName,       // ASCII letter, _, $, U+007F
+  kStartBrace,      // {
+  kStartHash,       // # (a quote when the quote table says so, else a name)
+};
+
+constexpr std::array<unsigned char, 128> kStart = [] {
+  std::array<unsigned char, 128> t{};
+  for (int c = 0; c <= ' '; ++c) t[c] = kStartBlank;
+  for (unsigned char c : {',', '(', ')', '.', '='}) t[c] = kStartSingle;
+  t['-'] = kStartMinus;
+  t['/'] = kStartSlash;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kStartDigit;
+  t[':'] = kStartColon;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = kStartName;
+  t['_'] = t['$'] = t[127] = kStartName;
+  t['{'] = kStartBrace;
+  t['#'] = kStartHash;
+  return t;
+}();
+
+// The ASCII characters that go on a name: ", $, digits, letters, _ and U+007F.
+constexpr std::array<bool, 128> kNameChar = [] {
+  std::array<bool, 128> t{};
+  for (int c = 0; c < 128; ++c) t[c] = IsAlnum(char32_t(c));
+  t['"'] = t['$'] = t['_'] = t[127] = true;
+  return t;
+}();
 
 }  // namespace
 
@@ -160,71 +196,93 @@ TScannedToken TSQLScanner::Next() {
   cur_ = &token;
   token.Start = token.TextStart = pos_;
   tokenEndSet_ = false;
-  size_t len = 0;
-  char32_t c = At(pos_, &len);
   if (pos_ >= text_.size()) {
     cur_->Kind = stEnd;
-  } else if (c <= U' ') {
-    ScanWhitespace();
-    cur_->Kind = stDelimitier;
-  } else if (c == U',' || c == U'(' || c == U')' || c == U'.' || c == U'=') {
-    ++pos_;
-    cur_->Kind = c == U',' ? stComma : c == U'(' ? stLParen : c == U')' ? stRParen
-              : c == U'.' ? stPeriod : stEQ;
-  } else if (c == U'-') {
-    if (At(pos_ + 1) == U'-') {
-      ScanComment(false);
-      cur_->Kind = stComment;
-    } else {
-      std::string peek = PeekAlphaNumerics(1);
-      if (!peek.empty() && IsDigit(char32_t(peek[0]))) {
+  } else if (const unsigned char b = static_cast<unsigned char>(text_[pos_]); b < 0x80) {
+    switch (kStart[b]) {
+      case kStartBlank:
+        ScanWhitespace();
+        cur_->Kind = stDelimitier;
+        break;
+      case kStartSingle:
+        ++pos_;
+        cur_->Kind = b == ',' ? stComma : b == '(' ? stLParen : b == ')' ? stRParen
+                  : b == '.' ? stPeriod : stEQ;
+        break;
+      case kStartMinus:
+        if (At(pos_ + 1) == U'-') {
+          ScanComment(false);
+          cur_->Kind = stComment;
+        } else if (size_t p = NextAlnum(pos_ + 1, 0); p < text_.size() && IsDigit(char32_t(text_[p]))) {
+          ScanNumber();
+          cur_->Kind = stNumber;
+        } else {
+          ScanOtherChar();
+          cur_->Kind = stOther;
+        }
+        break;
+      case kStartSlash: {
+        const char32_t n = At(pos_ + 1);
+        if (n == U'/' || n == U'*') {
+          ScanComment(n == U'*');
+          cur_->Kind = stComment;
+        } else {
+          ScanOtherChar();
+          cur_->Kind = stOther;
+        }
+        break;
+      }
+      case kStartDigit:
         ScanNumber();
         cur_->Kind = stNumber;
-      } else {
-        ScanOtherChar();
-        cur_->Kind = stOther;
+        break;
+      case kStartColon:
+        if (At(pos_ + 1) == U':') {
+          ScanSymbol();
+          cur_->Kind = stSymbol;
+        } else {
+          ScanParameter();
+          cur_->Kind = stParameter;
+        }
+        break;
+      case kStartName:
+        ScanSymbol();
+        cur_->Kind = stSymbol;
+        break;
+      case kStartBrace: {
+        std::string word = UpperCase(Trim(PeekAlphaNumerics(2)));
+        if (word == "IF" || word == "FI") {
+          ScanFiredacCondition();
+          cur_->Kind = word == "IF" ? stFiredacConditionStart : stFiredacConditionEnd;
+        } else {
+          ScanOtherChar();
+          cur_->Kind = stOther;
+        }
+        break;
       }
+      case kStartHash:
+        if (quotes_.FindQuoteInfo(b)) {
+          ScanQuoted();
+        } else {
+          ScanSymbol();
+          cur_->Kind = stSymbol;
+        }
+        break;
+      default:
+        if (quotes_.FindQuoteInfo(b)) {
+          ScanQuoted();
+        } else {
+          ScanOtherChar();
+          cur_->Kind = stOther;
+        }
+        break;
     }
-  } else if (c == U'/') {
-    char32_t n = At(pos_ + 1);
-    if (n == U'/') {
-      ScanComment(false);
-      cur_->Kind = stComment;
-    } else if (n == U'*') {
-      ScanComment(true);
-      cur_->Kind = stComment;
-    } else {
-      ScanOtherChar();
-      cur_->Kind = stOther;
-    }
-  } else if (IsDigit(c)) {
-    ScanNumber();
-    cur_->Kind = stNumber;
-  } else if (c == U':') {
-    if (At(pos_ + 1) == U':') {
-      ScanSymbol();
-      cur_->Kind = stSymbol;
-    } else {
-      ScanParameter();
-      cur_->Kind = stParameter;
-    }
-  } else if (IsAsciiLetter(c) || c == U'_' || c == U'$' || (c >= 127 && c <= 255)) {
+  } else if (DecodeMultiByte(pos_, nullptr) <= 255) {
+    // U+0080..U+00FF, or a byte that begins no valid sequence (read as its own value).
     ScanSymbol();
     cur_->Kind = stSymbol;
-  } else if (c == U'{') {
-    std::string word = UpperCase(Trim(PeekAlphaNumerics(2)));
-    if (word == "IF" || word == "FI") {
-      ScanFiredacCondition();
-      cur_->Kind = word == "IF" ? stFiredacConditionStart : stFiredacConditionEnd;
-    } else {
-      ScanOtherChar();
-      cur_->Kind = stOther;
-    }
-  } else if (quotes_.FindQuoteInfo(c)) {
+  } else if (quotes_.FindQuoteInfo(DecodeMultiByte(pos_, nullptr))) {
     ScanQuoted();
-  } else if (c == U'#') {
-    ScanSymbol();
-    cur_->Kind = stSymbol;
   } else {
     ScanOtherChar();
     cur_->Kind = stOther;
@@ -274,8 +332,13 @@ void TSQLScanner::ScanSymbol() {
   pos_ += len;  // the first character, whatever it is
   if (!locale_.IsFarEastLocale()) {
     while (pos_ < text_.size()) {
-      char32_t c = At(pos_, &len);
-      if (!IsNameChar(c)) break;
+      const unsigned char b = static_cast<unsigned char>(text_[pos_]);
+      if (b < 0x80) {
+        if (!kNameChar[b]) break;
+        ++pos_;
+        continue;
+      }
+      if (DecodeMultiByte(pos_, &len) > 255) break;  // U+0080..U+00FF go on a name
       pos_ += len;
     }
     return;
