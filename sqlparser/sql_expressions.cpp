@@ -130,37 +130,28 @@ void TSQLUnrecognizedExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLToke
 }
 
 // ---------------------------------------------------------------------------------------------
-// TSQLExpressionPartBuilder
+// TSQLExpressionScan and TSQLExpressionPartBuilder
 
-void TSQLExpressionPartBuilder::InitializeParse() {
-  TSQLExpressionBase::InitializeParse();
-  FDecision = ebdInsufficientInfo;
-  FExpressionType = eptUnknown;
-  FScanState = ebsNoTokensParsed;
+void TSQLExpressionScan::Final(TSQLExpressionPartType decided) {
+  type = decided;
+  decision = ebdFinaldecision;
+  state = ebsScanDone;
 }
 
-void TSQLExpressionPartBuilder::Final(TSQLExpressionPartType type) {
-  FExpressionType = type;
-  FDecision = ebdFinaldecision;
-  FScanState = ebsScanDone;
-}
-
-void TSQLExpressionPartBuilder::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
-  if (FScanState == ebsNoTokensParsed && IsBlankOrComment(token)) return;
-  TSQLExpressionBase::ExecuteTokenAdded(sender, token);
+void TSQLExpressionScan::Read(TCustomSQLStatement* statement, TSQLTokenObj* token) {
   const TSQLToken k = token->TokenType();
-  switch (FScanState) {
+  switch (state) {
     case ebsNoTokensParsed:
-      if (FOwnerStatement->IsTokenOperator(token)) {
+      if (statement->IsTokenOperator(token)) {
         Final(eptOperator);
         return;
       }
       switch (k) {
         case stSymbol:
         case stQuotedSymbol:
-          FExpressionType = eptFieldRef;
-          FDecision = ebdSuggestion;
-          FScanState = ebsSymbolParsed;
+          type = eptFieldRef;
+          decision = ebdSuggestion;
+          state = ebsSymbolParsed;
           return;
         case stString:
         case stParameter:
@@ -168,9 +159,9 @@ void TSQLExpressionPartBuilder::ExecuteTokenAdded(TSqlpObject* sender, TSQLToken
           Final(eptConstant);
           return;
         case stLParen:
-          FExpressionType = eptMultipart;
-          FDecision = ebdSuggestion;
-          FScanState = ebsLParenScanned;
+          type = eptMultipart;
+          decision = ebdSuggestion;
+          state = ebsLParenScanned;
           return;
         case stDelimitier:
         case stComment:
@@ -189,31 +180,42 @@ void TSQLExpressionPartBuilder::ExecuteTokenAdded(TSqlpObject* sender, TSQLToken
       } else if (k == stSymbol || k == stQuotedSymbol || k == stComment) {
         // still a name
       } else if (k == stDelimitier) {
-        FScanState = ebsAfterSymbolSequence;
+        state = ebsAfterSymbolSequence;
       } else if (k == stPeriod) {
         Final(eptFieldRef);
       } else if (k == stLParen) {
         Final(eptFunction);
       } else {
-        Final(FExpressionType);
+        Final(type);
       }
       return;
     case ebsLParenScanned:
       if (token->TokenSymbolIs("SELECT")) {
         Final(eptSubSelect);
       } else if (!IsBlankOrComment(token)) {
-        Final(FExpressionType);
+        Final(type);
       }
       return;
     case ebsAfterSymbolSequence:
       if (IsBlankOrComment(token)) return;
-      Final(k == stLParen ? eptFunction : FExpressionType);
+      Final(k == stLParen ? eptFunction : type);
       return;
     case ebsScanDone:
       ZN_SQLP_ASSERT(false, kExpressionScanDone);
       return;
   }
   ZN_SQLP_ASSERT(false, kUnimplementedScanState);
+}
+
+void TSQLExpressionPartBuilder::InitializeParse() {
+  TSQLExpressionBase::InitializeParse();
+  FScan.Reset();
+}
+
+void TSQLExpressionPartBuilder::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
+  if (FScan.state == ebsNoTokensParsed && IsBlankOrComment(token)) return;
+  TSQLExpressionBase::ExecuteTokenAdded(sender, token);
+  FScan.Read(FOwnerStatement, token);
 }
 
 TSQLExpressionPartType TSQLExpressionPartBuilder::DecisiveType(TSQLStatementPart* part,
@@ -260,7 +262,7 @@ Owned<TSQLExpressionPart> TSQLExpressionPartBuilder::NewPart(TSQLExpressionPartT
 
 Owned<TSQLExpressionPart> TSQLExpressionPartBuilder::CreateExpressionPart() {
   SetParseComplete(true);
-  Owned<TSQLExpressionPart> part = NewPart(FExpressionType, FOwnerStatement);
+  Owned<TSQLExpressionPart> part = NewPart(FScan.type, FOwnerStatement);
   First();
   part->SetStartPos(this, true);
   return part;
@@ -303,10 +305,10 @@ void TSQLMultipartExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenOb
     FIsInvalid = true;
     return;
   }
-  if (!FExpressionScanner) {
-    // Blanks before an operand start no scan (a scanner passes over them anyway), and a token
+  if (!FScanning) {
+    // Blanks before an operand start no scan (a scan passes over them anyway), and a token
     // that decides on its own (an operator, a constant) becomes its part at once, as the
-    // scanner would decide on it.
+    // scan would decide on it.
     if (IsBlankOrComment(token)) return;
     TSQLExpressionPartType type = TSQLExpressionPartBuilder::DecisiveType(this, token);
     if (type != eptUnknown) {
@@ -318,27 +320,37 @@ void TSQLMultipartExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenOb
       if (raw->ParseComplete()) FExpressionPartInParse = nullptr;
       return;
     }
-    FExpressionScanner = Make<TSQLExpressionPartBuilder>(FOwnerStatement);
-    FExpressionScanner->SetStartPos(this, true);
+    // The scan starts on this token (the cursor is on it).
+    FScan.Reset();
+    FScanStart = Make<TDoubleListBookmark>(static_cast<TSimpleDoubleList*>(FDataOwner),
+                                           CurrentNode(), true);
+    FScanning = true;
+  } else if (FScan.state == ebsNoTokensParsed && IsBlankOrComment(token)) {
+    return;  // (only after a first token the scan refused)
   }
-  ExtendWindowTo(FExpressionScanner.get(), this, token);
-  FExpressionScanner->ExecuteTokenAdded(this, token);
-  if (FExpressionScanner->Decision() == ebdFinaldecision) CreatePartFromScanner();
+  FScan.Read(FOwnerStatement, token);
+  if (FScan.decision == ebdFinaldecision) CreatePartFromScanner();
 }
 
 void TSQLMultipartExpression::CreatePartFromScanner() {
-  Owned<TSQLExpressionPartBuilder> scanner = std::move(FExpressionScanner);
-  if (scanner->IsEmpty()) return;
-  if (scanner->Decision() == ebdInsufficientInfo) return;
-  // The scanner's first token: a node of the one chain, normally a few tokens before this
-  // expression's end (no walk from the start of a long expression).
-  PdllNode first = scanner->Head()->dllnNext;
+  FScanning = false;
+  Owned<TDoubleListBookmark> start = std::move(FScanStart);
+  // The scan's first token: a node of the one chain, normally a few tokens before this
+  // expression's end (no walk from the start of a long expression). A bookmark that lost its
+  // node altogether (the chain was cleared) holds no token: nothing was scanned.
+  PdllNode first = start ? start->Cursor() : nullptr;
+  if (!first || !FDataOwner || first == FDataOwner->Head() || first == FDataOwner->Tail()) {
+    return;
+  }
+  if (FScan.decision == ebdInsufficientInfo) return;
   PdllNode n = first;
   while (n && n != FTail) n = n->dllnNext;
   if (!n) return;  // not in this expression
+  start.reset();
   GotoNode(first);
-  Owned<TSQLExpressionPart> part = scanner->CreateExpressionPart();
-  scanner.reset();
+  Owned<TSQLExpressionPart> part =
+      TSQLExpressionPartBuilder::NewPart(FScan.type, FOwnerStatement);
+  part->SetStartPos(this, true);
   AppendSubPart(std::move(part));
   ++refeedDepth_;
   try {
@@ -366,16 +378,16 @@ TSQLExpressionPart* TSQLMultipartExpression::AppendSubPart(Owned<TSQLExpressionP
 bool TSQLMultipartExpression::CanParseEnd() {
   if (openCase_ > 0) return false;
   if (FExpressionPartInParse) return FExpressionPartInParse->CanParseEnd();
-  if (FExpressionScanner) return FExpressionScanner->CanParseEnd();
+  if (FScanning) return FScan.CanParseEnd();
   if (FLastSubPart) return FLastSubPart->ExpressionType() != eptOperator;
   return true;
 }
 
 void TSQLMultipartExpression::DoParseComplete() {
   SetEndPos(this, true);
-  // Each round makes a part of at least the scanner's first token; the tokens it refuses are
+  // Each round makes a part of at least the scan's first token; the tokens it refuses are
   // scanned again.
-  while (FExpressionScanner) CreatePartFromScanner();
+  while (FScanning) CreatePartFromScanner();
   if (FExpressionPartInParse) {
     TSQLExpressionPart* sub = FExpressionPartInParse;
     FExpressionPartInParse = nullptr;
@@ -389,7 +401,8 @@ void TSQLMultipartExpression::DoParseComplete() {
 }
 
 void TSQLMultipartExpression::FreeSubParts() {
-  FExpressionScanner.reset();
+  FScanning = false;
+  FScanStart.reset();
   TSQLExpressionPart* p = FLastSubPart;
   FFirstSubPart = nullptr;
   FLastSubPart = nullptr;

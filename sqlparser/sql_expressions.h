@@ -6,8 +6,8 @@
 // call with its argument list, or a sub-select parsed as a statement of its own (owned by the
 // expression's statement, so its tables reach the enclosing statement's AllTables).
 //
-// The kind of each operand is decided by a small look-ahead scanner (TSQLExpressionPartBuilder)
-// that watches one to three tokens. Once it has decided, the expression creates the part of that
+// The kind of each operand is decided by a small look-ahead scan (TSQLExpressionScan, also
+// available as a part of its own, TSQLExpressionPartBuilder) that watches one to three tokens. Once it has decided, the expression creates the part of that
 // kind and feeds it the scanned tokens again; the part usually refuses the token that made the
 // decision (a blank and the next word, an operator), which then starts the next scan. At the end
 // of the expression a scanner holding only a suggestion is still turned into a part.
@@ -16,8 +16,8 @@
 // end while a CASE is open, so a clause keyword or a comma inside the CASE does not end it.
 //
 // Every class follows the statement-part protocol (sql_statement_part.h). Ownership: an
-// expression owns its sub-parts (the chain), its pending scanner, a sub-expression its body, a
-// function its argument list, a sub-select its statement.
+// expression owns its sub-parts (the chain) and the bookmark of its pending scan, a
+// sub-expression its body, a function its argument list, a sub-select its statement.
 //
 // Errors: ESQLParserException when a WHERE, ON or HAVING clause does not start with its keyword;
 // zn::Exception "Subexpression must start with \"(\"" and the token-count message of
@@ -75,18 +75,37 @@ class TSQLExpressionPart : public TSQLExpressionBase {
   TSQLExpressionPart* FPreviousExpressionPart = nullptr;
 };
 
-// The look-ahead scanner. Blanks and comments before its first token are not even positioned on.
+// The look-ahead scanner's decision on the tokens it has read: the state machine alone, with no
+// window of its own. Blanks and comments before the first token are to be kept from it.
+struct TSQLExpressionScan {
+  TSQLExpressionBuilderDecision decision = ebdInsufficientInfo;
+  TSQLExpressionPartType type = eptUnknown;
+  TSQLExpressionBuilderState state = ebsNoTokensParsed;
+
+  void Reset() { *this = TSQLExpressionScan(); }
+  // False right after an opening parenthesis.
+  bool CanParseEnd() const { return state != ebsLParenScanned; }
+  // Reads the next token (`statement` tells the operators). A first token of a kind no operand
+  // starts with and a token read after the final decision fail assertions.
+  void Read(TCustomSQLStatement* statement, TSQLTokenObj* token);
+
+ private:
+  void Final(TSQLExpressionPartType decided);
+};
+
+// The look-ahead scanner as a part of its own. Blanks and comments before its first token are not
+// even positioned on. (Expressions run the scan without a window, see TSQLMultipartExpression.)
 class TSQLExpressionPartBuilder : public TSQLExpressionBase {
  public:
   using TSQLExpressionBase::TSQLExpressionBase;
   ZN_SQLP_CLASS_NAME(TSQLExpressionPartBuilder)
 
-  TSQLExpressionBuilderDecision Decision() const { return FDecision; }
-  TSQLExpressionBuilderState ScanState() const { return FScanState; }
+  TSQLExpressionBuilderDecision Decision() const { return FScan.decision; }
+  TSQLExpressionBuilderState ScanState() const { return FScan.state; }
   // The decided type.
-  TSQLExpressionPartType ExpressionType() const override { return FExpressionType; }
+  TSQLExpressionPartType ExpressionType() const override { return FScan.type; }
   // False right after an opening parenthesis.
-  bool CanParseEnd() override { return FScanState != ebsLParenScanned; }
+  bool CanParseEnd() override { return FScan.CanParseEnd(); }
   void InitializeParse() override;
   void ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) override;
   // Completes the scanner and returns a new part of the decided type, its window starting
@@ -100,11 +119,7 @@ class TSQLExpressionPartBuilder : public TSQLExpressionBase {
                                            TCustomSQLStatement* statement);
 
  private:
-  void Final(TSQLExpressionPartType type);
-
-  TSQLExpressionBuilderDecision FDecision = ebdInsufficientInfo;
-  TSQLExpressionPartType FExpressionType = eptUnknown;
-  TSQLExpressionBuilderState FScanState = ebsNoTokensParsed;
+  TSQLExpressionScan FScan;
 };
 
 // A string, parameter or number; completes on its token.
@@ -159,7 +174,13 @@ class TSQLMultipartExpression : public TSQLExpressionPart {
   void FreeSubParts();
 
   TSQLExpressionPart* FExpressionPartInParse = nullptr;
-  Owned<TSQLExpressionPartBuilder> FExpressionScanner;
+  // The operand being scanned: the scan's state and a bookmark on its first token (on the
+  // chain's own list, so deleting that token moves it on like the start of a window). The scan
+  // needs no window, and none of its own on the part stack: while it runs this expression's
+  // CanParseEnd is the scan's (no sub-part is in parse then).
+  bool FScanning = false;
+  TSQLExpressionScan FScan;
+  Owned<TDoubleListBookmark> FScanStart;
   TSQLExpressionPart* FFirstSubPart = nullptr;  // owned chain
   bool FInPartParse = false;
   TSQLExpressionPart* FLastSubPart = nullptr;

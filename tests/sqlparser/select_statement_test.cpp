@@ -437,6 +437,23 @@ TEST_F(SelectTest, WhereExpressionsSplitIntoTypedParts) {
             (std::vector<TSQLExpressionPartType>{eptFieldRef, eptOperator, eptFieldRef}));
 }
 
+// An operand being scanned right after "(" cannot end, so a clause word there stays in the
+// expression; once the operand is read the clause switches as usual.
+TEST_F(SelectTest, ClauseWordRightAfterAnOpeningParenthesisStaysInTheExpression) {
+  Parse p("SELECT A FROM T WHERE (ORDER BY X) ORDER BY A");
+  TSQLWhereExpression* where = p.stm()->WhereClause();
+  EXPECT_EQ(Lf(where->AsString()), "(ORDER BY X)");
+  ASSERT_EQ(Kinds(where), (std::vector<TSQLExpressionPartType>{eptMultipart}));
+  auto* sub = dynamic_cast<TSQLSubExpression*>(where->FirstSubPart());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(Kinds(sub->ExpressionBody()),
+            (std::vector<TSQLExpressionPartType>{eptFieldRef, eptFieldRef, eptFieldRef}));
+  ASSERT_NE(p.stm()->OrderByClause(), nullptr);
+  EXPECT_EQ(p.stm()->OrderByClause()->Count(), 1);
+  EXPECT_EQ(p.stm()->StatementState(), sssStatementComplete);
+  EXPECT_TRUE(p.stm()->StatementPartStack().empty());
+}
+
 TEST_F(SelectTest, FieldReferenceEndingOnADotIsInvalid) {
   Parse p("SELECT * FROM T WHERE A.");
   auto* ref = p.stm()->WhereClause()->FirstSubPart();
