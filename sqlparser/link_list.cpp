@@ -175,6 +175,10 @@ void TSimpleDoubleList::UnlinkFromRequester(TdllNotifyRecord* r) {
 
 TListBaseObject::~TListBaseObject() {
   // Registrations left by a requester that goes must not stay on the nodes.
+  DropNodeRegistrations();
+}
+
+void TListBaseObject::DropNodeRegistrations() {
   while (TdllNotifyRecord* r = notifyRegs_) {
     notifyRegs_ = r->nextOfRequester;
     if (r->dllPrevNotifier) {
@@ -617,8 +621,11 @@ void TSharedDoubleList::BeforeDestruction() {
     if (FCursorObj) FCursorObj->OwnerListDestroyed();
     if (FDataOwner) {
       FDataOwner->RemoveDataUser(this);
-      SetTail(nullptr);
-      SetHead(nullptr);
+      // Both bounds at once, without looking the records up.
+      DropNodeRegistrations();
+      FHead = nullptr;
+      FTail = nullptr;
+      boundsOrdered_ = false;
     }
     FDataOwner = nullptr;
     watchersOff_ = true;

@@ -133,6 +133,8 @@ class TListBaseObject : public TSqlpObject {
   virtual void NodeNotify(PdllNode /*node*/, int /*event*/, int /*relation*/) {}
 
  protected:
+  // Takes every node registration of this requester off its node and frees it.
+  void DropNodeRegistrations();
   // Set by classes whose NodeNotify does nothing on neInserted: insertions are then not
   // delivered to them at all (a derived class that reacts to insertions must clear it).
   bool ignoresInsertions_ = false;
