@@ -1,5 +1,7 @@
 #include "sqlparser/link_list.h"
 
+#include <utility>
+
 #include "rtl/format.h"
 #include "sqlparser/sql_parser_consts.h"
 
@@ -175,6 +177,10 @@ void TSimpleDoubleList::UnlinkFromRequester(TdllNotifyRecord* r) {
 
 TListBaseObject::~TListBaseObject() {
   // Registrations left by a requester that goes must not stay on the nodes.
+  DropNodeRegistrations();
+}
+
+void TListBaseObject::DropNodeRegistrations() {
   while (TdllNotifyRecord* r = notifyRegs_) {
     notifyRegs_ = r->nextOfRequester;
     if (r->dllPrevNotifier) {
@@ -326,7 +332,6 @@ void TSimpleDoubleList::MoveWatcher(PdllNode from, PdllNode to, TListBaseObject*
 }
 
 void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
-  ZN_SQLP_ASSERT(node != nullptr, "Notified node is nil");
   const bool insertion = event == neInserted;
   // On an insertion, most watchers have nothing to do: when nobody was told in the first pass
   // (so nothing could have changed the node's watchers) and no second-pass watcher reacts to
@@ -379,9 +384,12 @@ void TSimpleDoubleList::NotifyNode(PdllNode node, int event) {
   ZN_SQLP_ASSERT(node != nullptr, "Notified node is nil");
   PdllNode next = node->dllnNext;
   PdllNode prev = node->dllnPrev;
-  DeliverToNode(node, event, nrSelf);
-  DeliverToNode(next, event, nrNext);
-  DeliverToNode(prev, event, nrPrev);
+  // Most of these nodes have no watcher at all (bookmarks do not watch): no call for them. Each
+  // is looked at when its turn comes, as the earlier deliveries may move bounds onto it.
+  for (auto [n, relation] : {std::pair{node, nrSelf}, {next, nrNext}, {prev, nrPrev}}) {
+    ZN_SQLP_ASSERT(n != nullptr, "Notified node is nil");
+    if (n->dllnNotifiers) DeliverToNode(n, event, relation);
+  }
 }
 
 void TSimpleDoubleList::SetHead(PdllNode /*node*/) {
@@ -617,8 +625,11 @@ void TSharedDoubleList::BeforeDestruction() {
     if (FCursorObj) FCursorObj->OwnerListDestroyed();
     if (FDataOwner) {
       FDataOwner->RemoveDataUser(this);
-      SetTail(nullptr);
-      SetHead(nullptr);
+      // Both bounds at once, without looking the records up.
+      DropNodeRegistrations();
+      FHead = nullptr;
+      FTail = nullptr;
+      boundsOrdered_ = false;
     }
     FDataOwner = nullptr;
     watchersOff_ = true;

@@ -32,9 +32,9 @@
 //  - clearing the data owner moves the bounds back to the owner's sentinels.
 // Bookmark reactions: the deleted cursor node moves the bookmark to the node that followed it,
 // as found when the bookmark is next read (a node deleted later is skipped the same way); a
-// clear resets it to the list's head (Bof). (A bookmark's cursor node is never its own list's
-// tail when that node is deleted: the tail of a window moves off a deleted node before anything
-// reads the window again, and a data owner's tail is a sentinel, never deleted.)
+// clear resets it to the list's head (Bof). (There is no special case at the end of a list: a
+// deleted node is never the tail of a bookmark's list once the deletion has been told, as a
+// window moves its tail off a deleted node at once and a data owner's tail is a sentinel.)
 //
 // Ownership: a list never frees its item pointers; derived lists decide in DataNotify. A list
 // owns its nodes (a data owner) or none (a mirror). GetBookmark hands an owned bookmark to the
@@ -133,6 +133,8 @@ class TListBaseObject : public TSqlpObject {
   virtual void NodeNotify(PdllNode /*node*/, int /*event*/, int /*relation*/) {}
 
  protected:
+  // Takes every node registration of this requester off its node and frees it.
+  void DropNodeRegistrations();
   // Set by classes whose NodeNotify does nothing on neInserted: insertions are then not
   // delivered to them at all (a derived class that reacts to insertions must clear it).
   bool ignoresInsertions_ = false;
