@@ -153,8 +153,9 @@ class TCustomSQLStatement : public TSqlpObject {
   void RemoveField(TSQLTokenList* part);
   void RemoveFieldReference(TSQLTokenList* part);
   void RemoveTable(TSQLTokenList* part);
-  // Called by the parser for each scanned token: a copy to the original list, another to
-  // CurrentSQL (it becomes the current token), then DoTokenAdded(this, token).
+  // Called by the parser for each scanned token: a copy to the original copy (a record until
+  // that list is built), another to CurrentSQL (it becomes the current token), then
+  // DoTokenAdded(this, token).
   void DoTokenParsed();
   // Sub-statements only: inserts an stSubStatementEnd token after CurrentSQL's cursor (it renders
   // as nothing in the owner's chain), passes it to DoTokenAdded and closes the sub-statement's

@@ -267,6 +267,7 @@ TEST_F(StatementFixture, OriginalCopyKeepsTheParsedTokens) {
   auto* sub = static_cast<TListStatement*>(stm)->sub.get();
   ASSERT_NE(sub, nullptr);
   auto loose = Make<TSQLTokenHolderList>(nullptr);
+  loose->SetOwnsAll(true);
   ParseTextToTokenList("a b", loose.get());
   EXPECT_THROW(Make<TSQLTokenList>(sub, loose.get()), Exception);
   stm->OriginalSQL()->First();
