@@ -131,6 +131,8 @@ class TSQLScanner {
   TScannedToken Next();
 
  private:
+  void NextOther(TScannedToken& token);
+  void SkipNameChars();
   char32_t At(size_t pos, size_t* len = nullptr) const;
   char32_t DecodeMultiByte(size_t pos, size_t* len) const;
   size_t NextAlnum(size_t from, int which) const;
@@ -148,6 +150,7 @@ class TSQLScanner {
   const TSQLQuoteInfoCollection& quotes_;
   const TTokenizerLocale& locale_;
   bool lenient_;
+  bool plainNames_;  // the default locale: no far-east rules, so no need to ask
   size_t pos_ = 0;
   TScannedToken* cur_ = nullptr;  // the token Next is building
   bool tokenEndSet_ = false;
