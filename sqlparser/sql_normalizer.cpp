@@ -93,7 +93,8 @@ TMasked Mask(std::string_view value, const TSQLQuoteInfoCollection& quotes) {
   TSQLScanner scanner(value, quotes, TTokenizerLocale::Default(), /*lenient=*/true);
   size_t copied = 0;  // the code before this position is in m.text
   for (;;) {
-    TScannedToken t = scanner.Next();
+    // In ASCII text only quoted tokens and comments are protected.
+    TScannedToken t = ascii ? scanner.NextQuotedOrComment() : scanner.Next();
     if (t.Kind == stEnd) break;
     std::string_view slice = value.substr(t.Start, t.End - t.Start);
     // Quoted: a string literal, a quoted name or a quoted parameter.
@@ -293,9 +294,11 @@ std::string BreakBeforeWords(std::string s, std::initializer_list<std::string_vi
   for (unsigned char b : {0x09, 0x20, 0xA0, 0x80, 0x8E, 0xAF, 0x9F}) mayEndBlank[b] = true;
   for (unsigned char b = 0x81; b <= 0x8A; ++b) mayEndBlank[b] = true;
   TRewrite r(s);
-  for (size_t k = 1; k < s.size(); ++k) {
-    const unsigned char w = byFirst[At(s, k)];
-    if (!w || !mayEndBlank[At(s, k - 1)] || !HorizontalBefore(s, k)) continue;
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char w = byFirst[bytes[k]];
+    if (!w || !mayEndBlank[bytes[k - 1]] || !HorizontalBefore(s, k)) continue;
     const size_t e = MatchWordAt(s, k, list[w - 1]);
     if (e == std::string_view::npos) continue;
     size_t j = k;

@@ -210,33 +210,49 @@ inline void TSQLScanner::SkipNameChars() {
   }
 }
 
+// Reads the token at the position when it is one of the most common kinds: blanks, an ASCII
+// name (outside the far-east rules) or a one-character token. False for any other.
+inline bool TSQLScanner::ScanCommon(TSQLToken& kind) {
+  if (pos_ >= text_.size()) return false;
+  const unsigned char b = static_cast<unsigned char>(text_[pos_]);
+  const unsigned char start = b < 0x80 ? kStart[b] : static_cast<unsigned char>(kStartOther);
+  if (start == kStartBlank) {
+    ScanWhitespace();
+    kind = stDelimitier;
+  } else if (start == kStartName && plainNames_) {
+    ++pos_;
+    SkipNameChars();
+    kind = stSymbol;
+  } else if (start == kStartSingle) {
+    ++pos_;
+    kind = b == ',' ? stComma : b == '(' ? stLParen : b == ')' ? stRParen
+         : b == '.' ? stPeriod : stEQ;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 TScannedToken TSQLScanner::Next() {
   TScannedToken token;
   token.Start = token.TextStart = pos_;
-  // The most common tokens are read here: blanks, ASCII names and the one-character ones.
-  if (pos_ < text_.size()) {
-    const unsigned char b = static_cast<unsigned char>(text_[pos_]);
-    const unsigned char start = b < 0x80 ? kStart[b] : static_cast<unsigned char>(kStartOther);
-    if (start == kStartBlank) {
-      ScanWhitespace();
-      token.Kind = stDelimitier;
-    } else if (start == kStartName && plainNames_) {
-      ++pos_;
-      SkipNameChars();
-      token.Kind = stSymbol;
-    } else if (start == kStartSingle) {
-      ++pos_;
-      token.Kind = b == ',' ? stComma : b == '(' ? stLParen : b == ')' ? stRParen
-                 : b == '.' ? stPeriod : stEQ;
-    } else {
-      NextOther(token);
-      return token;
-    }
+  if (ScanCommon(token.Kind)) {
     token.End = token.TextEnd = pos_;
-    return token;
+  } else {
+    NextOther(token);
   }
-  NextOther(token);
   return token;
+}
+
+TScannedToken TSQLScanner::NextQuotedOrComment() {
+  for (;;) {
+    TSQLToken kind;
+    if (ScanCommon(kind)) continue;  // none of these is quoted or a comment
+    TScannedToken token;
+    token.Start = token.TextStart = pos_;
+    NextOther(token);
+    if (token.Quoted || token.Kind == stComment || token.Kind == stEnd) return token;
+  }
 }
 
 // Next for the other tokens (and the end).

@@ -129,8 +129,12 @@ class TSQLScanner {
               const TTokenizerLocale& locale, bool lenient = false);
   // The next token; stEnd (empty, at the end) once the text is used up, and again after that.
   TScannedToken Next();
+  // The next token that holds quoted text (a quoted name, a string, a quoted parameter) or is a
+  // comment, or stEnd; the tokens before it are read and passed over.
+  TScannedToken NextQuotedOrComment();
 
  private:
+  bool ScanCommon(TSQLToken& kind);
   void NextOther(TScannedToken& token);
   void SkipNameChars();
   char32_t At(size_t pos, size_t* len = nullptr) const;
