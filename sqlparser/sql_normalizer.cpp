@@ -93,11 +93,12 @@ TMasked Mask(std::string_view value, const TSQLQuoteInfoCollection& quotes) {
   TSQLScanner scanner(value, quotes, TTokenizerLocale::Default(), /*lenient=*/true);
   size_t copied = 0;  // the code before this position is in m.text
   for (;;) {
-    TScannedToken t = scanner.Next();
+    // In ASCII text only quoted tokens and comments are protected.
+    TScannedToken t = ascii ? scanner.NextQuotedOrComment() : scanner.Next();
     if (t.Kind == stEnd) break;
     std::string_view slice = value.substr(t.Start, t.End - t.Start);
-    bool protect = t.Kind == stString || t.Kind == stQuotedSymbol || t.Kind == stComment ||
-                   (t.Kind == stParameter && t.Quoted) ||
+    // Quoted: a string literal, a quoted name or a quoted parameter.
+    bool protect = t.Quoted || t.Kind == stComment ||
                    (!ascii && (slice.find(kMarker) != std::string_view::npos || !ValidUtf8(slice)));
     if (!protect) continue;
     m.text.append(value, copied, t.Start - copied);
@@ -293,9 +294,11 @@ std::string BreakBeforeWords(std::string s, std::initializer_list<std::string_vi
   for (unsigned char b : {0x09, 0x20, 0xA0, 0x80, 0x8E, 0xAF, 0x9F}) mayEndBlank[b] = true;
   for (unsigned char b = 0x81; b <= 0x8A; ++b) mayEndBlank[b] = true;
   TRewrite r(s);
-  for (size_t k = 1; k < s.size(); ++k) {
-    const unsigned char w = byFirst[At(s, k)];
-    if (!((w != 0) & mayEndBlank[At(s, k - 1)]) || !HorizontalBefore(s, k)) continue;
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char w = byFirst[bytes[k]];
+    if (!w || !mayEndBlank[bytes[k - 1]] || !HorizontalBefore(s, k)) continue;
     const size_t e = MatchWordAt(s, k, list[w - 1]);
     if (e == std::string_view::npos) continue;
     size_t j = k;
@@ -438,6 +441,14 @@ void UpperKeywordsInPlace(std::string& s) {
     }
     return out;
   }();
+  // By first letter: bit k is set when a keyword's first word has k letters.
+  static const std::array<unsigned, 26> firstSizes = [&] {
+    std::array<unsigned, 26> out{};
+    for (size_t l = 0; l < 26; ++l) {
+      for (const TKey& k : keys[l]) out[l] |= 1u << k.size;
+    }
+    return out;
+  }();
   constexpr size_t kNone = std::string_view::npos;
   const size_t n = s.size();
   auto longS = [&](size_t i) { return i + 1 < n && At(s, i) == 0xC5 && At(s, i + 1) == 0xBF; };
@@ -461,16 +472,14 @@ void UpperKeywordsInPlace(std::string& s) {
     size_t end = kNone;
     if (IsWord(c)) {
       // A word start (the character before is no word character).
-      size_t e = i;
-      uint64_t key = 0;
-      for (; e < n && IsWord(At(s, e)); ++e) {
-        if (e - i < 8) key |= uint64_t(At(s, e) | 0x20) << (8 * (e - i));
-      }
+      size_t e = i + 1;
+      while (e < n && IsWord(At(s, e))) ++e;
       if (!IsLetter(static_cast<char>(c))) {
       } else if (longS(e)) {
         end = matchAt(i, byLetter[(c | 0x20) - 'a']);  // U+017F may stand for an "s"
-      } else if (e - i <= 8) {
+      } else if (e - i <= 8 && (firstSizes[(c | 0x20) - 'a'] >> (e - i) & 1)) {
         // Only a whole word matches, or "order"/"group" with " by".
+        const uint64_t key = pack(std::string_view(s).substr(i, e - i));
         for (const TKey& k : keys[(c | 0x20) - 'a']) {
           if (k.key != key || k.size != e - i) continue;
           end = k.size == k.keyword.size() ? e : matchOne(i, k.keyword);

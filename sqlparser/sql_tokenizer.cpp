@@ -107,7 +107,11 @@ constexpr std::array<bool, 128> kNameChar = [] {
 
 TSQLScanner::TSQLScanner(std::string_view text, const TSQLQuoteInfoCollection& quotes,
                          const TTokenizerLocale& locale, bool lenient)
-    : text_(text), quotes_(quotes), locale_(locale), lenient_(lenient) {}
+    : text_(text),
+      quotes_(quotes),
+      locale_(locale),
+      lenient_(lenient),
+      plainNames_(&locale == &TTokenizerLocale::Default()) {}
 
 // Decodes the code point at `pos` (0 at the end). Invalid UTF-8: the byte's own value, length 1.
 inline char32_t TSQLScanner::At(size_t pos, size_t* len) const {
@@ -191,10 +195,69 @@ std::string TSQLScanner::PeekAlphaNumerics(int count) const {
   return out;
 }
 
+// The name characters after a name's first one (outside the far-east rules).
+inline void TSQLScanner::SkipNameChars() {
+  while (pos_ < text_.size()) {
+    const unsigned char b = static_cast<unsigned char>(text_[pos_]);
+    if (b < 0x80) {
+      if (!kNameChar[b]) break;
+      ++pos_;
+      continue;
+    }
+    size_t len = 0;
+    if (DecodeMultiByte(pos_, &len) > 255) break;  // U+0080..U+00FF go on a name
+    pos_ += len;
+  }
+}
+
+// Reads the token at the position when it is one of the most common kinds: blanks, an ASCII
+// name (outside the far-east rules) or a one-character token. False for any other.
+inline bool TSQLScanner::ScanCommon(TSQLToken& kind) {
+  if (pos_ >= text_.size()) return false;
+  const unsigned char b = static_cast<unsigned char>(text_[pos_]);
+  const unsigned char start = b < 0x80 ? kStart[b] : static_cast<unsigned char>(kStartOther);
+  if (start == kStartBlank) {
+    ScanWhitespace();
+    kind = stDelimitier;
+  } else if (start == kStartName && plainNames_) {
+    ++pos_;
+    SkipNameChars();
+    kind = stSymbol;
+  } else if (start == kStartSingle) {
+    ++pos_;
+    kind = b == ',' ? stComma : b == '(' ? stLParen : b == ')' ? stRParen
+         : b == '.' ? stPeriod : stEQ;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 TScannedToken TSQLScanner::Next() {
   TScannedToken token;
-  cur_ = &token;
   token.Start = token.TextStart = pos_;
+  if (ScanCommon(token.Kind)) {
+    token.End = token.TextEnd = pos_;
+  } else {
+    NextOther(token);
+  }
+  return token;
+}
+
+TScannedToken TSQLScanner::NextQuotedOrComment() {
+  for (;;) {
+    TSQLToken kind;
+    if (ScanCommon(kind)) continue;  // none of these is quoted or a comment
+    TScannedToken token;
+    token.Start = token.TextStart = pos_;
+    NextOther(token);
+    if (token.Quoted || token.Kind == stComment || token.Kind == stEnd) return token;
+  }
+}
+
+// Next for the other tokens (and the end).
+void TSQLScanner::NextOther(TScannedToken& token) {
+  cur_ = &token;
   tokenEndSet_ = false;
   if (pos_ >= text_.size()) {
     cur_->Kind = stEnd;
@@ -290,7 +353,6 @@ TScannedToken TSQLScanner::Next() {
   token.End = pos_;
   if (!tokenEndSet_) token.TextEnd = pos_;
   cur_ = nullptr;
-  return token;
 }
 
 void TSQLScanner::ScanWhitespace() {
@@ -330,17 +392,8 @@ void TSQLScanner::ScanSymbol() {
   size_t len = 0;
   At(pos_, &len);
   pos_ += len;  // the first character, whatever it is
-  if (!locale_.IsFarEastLocale()) {
-    while (pos_ < text_.size()) {
-      const unsigned char b = static_cast<unsigned char>(text_[pos_]);
-      if (b < 0x80) {
-        if (!kNameChar[b]) break;
-        ++pos_;
-        continue;
-      }
-      if (DecodeMultiByte(pos_, &len) > 255) break;  // U+0080..U+00FF go on a name
-      pos_ += len;
-    }
+  if (plainNames_ || !locale_.IsFarEastLocale()) {
+    SkipNameChars();
     return;
   }
   const bool japanese = locale_.IsJapanesePrimaryLanguage();
@@ -494,12 +547,18 @@ void TBasicSQLParser::Reset() {
 TSQLToken TBasicSQLParser::NextToken() {
   if (FToken == stEnd) Abort();
   if (!scanner_) scanner_ = std::make_unique<TSQLScanner>(FText, FSymbolQuotes, *locale_);
-  FTokenString.clear();
-  FTokenQuoted = false;
-  FStartQuote = U' ';
-  FEndQuote = U' ';
-  TScannedToken t = scanner_->Next();
-  FTokenString.assign(FText, t.TextStart, t.TextEnd - t.TextStart);
+  TScannedToken t;
+  try {
+    t = scanner_->Next();
+  } catch (...) {
+    // A token the scanner refuses leaves no token behind.
+    FTokenString.clear();
+    FTokenQuoted = false;
+    FStartQuote = U' ';
+    FEndQuote = U' ';
+    throw;
+  }
+  FTokenString.assign(FText.data() + t.TextStart, t.TextEnd - t.TextStart);
   FTokenQuoted = t.Quoted;
   FStartQuote = t.StartQuote;
   FEndQuote = t.EndQuote;

@@ -129,8 +129,14 @@ class TSQLScanner {
               const TTokenizerLocale& locale, bool lenient = false);
   // The next token; stEnd (empty, at the end) once the text is used up, and again after that.
   TScannedToken Next();
+  // The next token that holds quoted text (a quoted name, a string, a quoted parameter) or is a
+  // comment, or stEnd; the tokens before it are read and passed over.
+  TScannedToken NextQuotedOrComment();
 
  private:
+  bool ScanCommon(TSQLToken& kind);
+  void NextOther(TScannedToken& token);
+  void SkipNameChars();
   char32_t At(size_t pos, size_t* len = nullptr) const;
   char32_t DecodeMultiByte(size_t pos, size_t* len) const;
   size_t NextAlnum(size_t from, int which) const;
@@ -148,6 +154,7 @@ class TSQLScanner {
   const TSQLQuoteInfoCollection& quotes_;
   const TTokenizerLocale& locale_;
   bool lenient_;
+  bool plainNames_;  // the default locale: no far-east rules, so no need to ask
   size_t pos_ = 0;
   TScannedToken* cur_ = nullptr;  // the token Next is building
   bool tokenEndSet_ = false;

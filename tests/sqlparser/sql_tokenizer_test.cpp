@@ -83,6 +83,11 @@ TEST(SqlTokenizer, TableOfTexts) {
       {"// c\r\nx", {{stComment, "// c"}, {stDelimitier, "\r\n"}, {stSymbol, "x"}}},
       // Latin-1 letters belong to names; a character above U+00FF stands alone.
       {"año€x", {{stSymbol, "año"}, {stOther, "€"}, {stSymbol, "x"}}},
+      // A Latin-1 letter or DEL begins a name; a byte that begins no valid UTF-8 sequence is read
+      // as the character of its value, so 0x80..0xFF belong to names too.
+      {"\u00f1x \x7f" "1 \xffy a\xc3(", {{stSymbol, "\u00f1x"}, {stDelimitier, " "}, {stSymbol, "\x7f" "1"},
+                                   {stDelimitier, " "}, {stSymbol, "\xffy"}, {stDelimitier, " "},
+                                   {stSymbol, "a\xc3"}, {stLParen, "("}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -115,6 +120,24 @@ TEST(SqlTokenizer, ClosingQuoteIsMatchedAsAWholeCharacter) {
   EXPECT_EQ(p.StartQuote(), U' ');
 }
 
+// A quote-table character begins quoted text only where no other kind of token begins ('#' is
+// looked up before it begins a name; a letter or a digit never begins quoted text).
+TEST(SqlTokenizer, QuoteTableCharactersWhereNoOtherTokenBegins) {
+  TBasicSQLParser p;
+  p.SymbolQuotes().Clear();
+  for (char32_t c : {U'#', U'[', U'q', U'7', U'\u20ac'}) {
+    TSQLQuoteInfoItem& item = p.SymbolQuotes().Add();
+    item.StartDelimitier = c;
+    item.EndDelimitier = c == U'[' ? U']' : c;
+    item.QuotedIdentifierType = qtString;
+  }
+  EXPECT_EQ(Scan("#a b# [c d] qxq 7 \u20ace f\u20ac \"g\"", &p),
+            (std::vector<Tok>{{stString, "a b"}, {stDelimitier, " "}, {stString, "c d"},
+                              {stDelimitier, " "}, {stSymbol, "qxq"}, {stDelimitier, " "},
+                              {stNumber, "7"}, {stDelimitier, " "}, {stString, "e f"},
+                              {stDelimitier, " "}, {stOther, "\""}, {stSymbol, "g\""}}));
+}
+
 TEST(SqlTokenizer, BadQuotesRaiseClearErrors) {
   TBasicSQLParser p;
   try {
@@ -124,6 +147,10 @@ TEST(SqlTokenizer, BadQuotesRaiseClearErrors) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "No end quote (') found in SQL text for start quote (')");
   }
+  // The refused token leaves no token text or quote behind.
+  EXPECT_EQ(p.TokenString(), "");
+  EXPECT_FALSE(p.TokenQuoted());
+  EXPECT_EQ(p.StartQuote(), U' ');
   TBasicSQLParser q;
   TSQLQuoteInfoItem& item = q.SymbolQuotes().Add();
   item.StartDelimitier = U'`';
