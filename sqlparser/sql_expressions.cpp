@@ -12,8 +12,10 @@ namespace zn::sqlp {
 // Helpers
 
 void ExtendWindowTo(TSQLTokenList* part, TSQLTokenList* owner, TSQLTokenObj* token) {
-  if (!part->IsEmpty() && part->LastToken() == token) return;
-  part->SetEndPos(owner, false);
+  // (IsEmpty and LastToken, read off the bounds.)
+  PdllNode tail = part->Tail();
+  if (part->Head()->dllnNext != tail && tail->dllnPrev->dllnData == token) return;
+  MoveEndPos(part, owner, false);
 }
 
 std::vector<std::unique_ptr<TSQLTokenObj>> TokensOfArgument(std::string_view value) {
@@ -52,7 +54,7 @@ void FeedCallArguments(TSQLStatementPart* part, TSQLStatementPartList* list, boo
       return;
     }
     // The list's window moves onto its first argument token when that token reaches it.
-    list->TokenList()->SetStartPos(part, true);
+    MoveStartPos(list->TokenList(), part, true);
     return;
   }
   ExtendWindowTo(list->TokenList(), part, token);
@@ -264,7 +266,7 @@ Owned<TSQLExpressionPart> TSQLExpressionPartBuilder::CreateExpressionPart() {
   SetParseComplete(true);
   Owned<TSQLExpressionPart> part = NewPart(FScan.type, FOwnerStatement);
   First();
-  part->SetStartPos(this, true);
+  MoveStartPos(part.get(), this, true);
   return part;
 }
 
@@ -313,7 +315,7 @@ void TSQLMultipartExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenOb
     TSQLExpressionPartType type = TSQLExpressionPartBuilder::DecisiveType(this, token);
     if (type != eptUnknown) {
       Owned<TSQLExpressionPart> part = TSQLExpressionPartBuilder::NewPart(type, FOwnerStatement);
-      part->SetStartPos(this, true);
+      MoveStartPos(part.get(), this, true);
       TSQLExpressionPart* raw = AppendSubPart(std::move(part));
       ExtendWindowTo(raw, this, token);
       raw->ExecuteTokenAdded(this, token);
@@ -350,7 +352,7 @@ void TSQLMultipartExpression::CreatePartFromScanner() {
   GotoNode(first);
   Owned<TSQLExpressionPart> part =
       TSQLExpressionPartBuilder::NewPart(FScan.type, FOwnerStatement);
-  part->SetStartPos(this, true);
+  MoveStartPos(part.get(), this, true);
   AppendSubPart(std::move(part));
   ++refeedDepth_;
   try {
@@ -384,7 +386,7 @@ bool TSQLMultipartExpression::CanParseEnd() {
 }
 
 void TSQLMultipartExpression::DoParseComplete() {
-  SetEndPos(this, true);
+  MoveEndPos(this, this, true);
   // Each round makes a part of at least the scan's first token; the tokens it refuses are
   // scanned again.
   while (FScanning) CreatePartFromScanner();
@@ -497,7 +499,7 @@ void TSQLSubExpression::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* tok
     if (token->TokenType() != stLParen) throw Exception(kSubexpressionMustStartWithParen);
     TSQLExpressionPart::ExecuteTokenAdded(sender, token);
     // The body's window moves onto its first token when that token reaches it.
-    FExpressionBody->SetStartPos(this, true);
+    MoveStartPos(FExpressionBody.get(), this, true);
     return;
   }
   TSQLExpressionPart::ExecuteTokenAdded(sender, token);

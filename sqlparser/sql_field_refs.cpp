@@ -22,7 +22,7 @@ TSQLTokenObj* TokenAt(PdllNode node) {
 // ---------------------------------------------------------------------------------------------
 // TSQLFieldReference
 
-bool TSQLFieldReference::IsTokenValidAtStart(TSQLTokenObj* token) {
+bool TSQLFieldReference::CanStartWith(const TSQLTokenObj* token) {
   TSQLToken k = token->TokenType();
   return k == stSymbol || k == stQuotedSymbol || IsStar(token);
 }
@@ -49,7 +49,7 @@ void TSQLFieldReference::InitializeParse() {
 void TSQLFieldReference::DoParseStarted() {
   TSQLExpressionPart::DoParseStarted();
   FFieldPrefixies = Make<TSQLTokenList>(FOwnerStatement, this);
-  FFieldPrefixies->SetEndPos(this, false);
+  MoveEndPos(FFieldPrefixies.get(), this, false);
   FOwnerStatement->AddFieldReference(this);
   registered_ = true;
 }
@@ -90,7 +90,7 @@ void TSQLFieldReference::DoParseComplete() {
     GotoNode(n);
     FFieldName = GetTokenBookmark();
     Previous();
-    if (FFieldPrefixies) FFieldPrefixies->SetEndPos(this, true);
+    if (FFieldPrefixies) MoveEndPos(FFieldPrefixies.get(), this, true);
   }
   if (end) GotoNode(end);
   TSQLExpressionPart::DoParseComplete();
@@ -135,7 +135,7 @@ void TSQLFieldReference::SetFieldPrefix(std::string_view value) {
   // them back into this part.
   if (wasEmpty && !FFieldPrefixies->IsEmpty()) {
     FFieldPrefixies->First();
-    SetStartPos(FFieldPrefixies.get(), true);
+    MoveStartPos(this, FFieldPrefixies.get(), true);
   }
 }
 
@@ -171,7 +171,7 @@ void TSecondaryFieldReference::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenO
       FReference = Owned<TSQLStatementPart>(Make<TSQLFieldReference>(FOwnerStatement).release());
       FReferenceType = sfrField;
     }
-    FReference->SetStartPos(this, true);
+    MoveStartPos(FReference.get(), this, true);
   }
   ExtendWindowTo(FReference.get(), this, token);
   FReference->ExecuteTokenAdded(this, token);
@@ -183,7 +183,7 @@ void TSecondaryFieldReference::SwitchToFunction() {
   FReference = Owned<TSQLStatementPart>(Make<TSQLExpressionFunction>(FOwnerStatement).release());
   FReferenceType = sfrFunction;
   First();
-  FReference->SetStartPos(this, true);
+  MoveStartPos(FReference.get(), this, true);
   RefeedFromCursor(this);
 }
 
@@ -238,7 +238,7 @@ void TSQLOrderByReference::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* 
       TSQLStatementPart::ExecuteTokenAdded(sender, token);
       if (token->TokenSymbolIs("FIRST") || token->TokenSymbolIs("LAST")) {
         FNullHandling = token->TokenSymbolIs("FIRST") ? onhNullsFirst : onhNullLast;
-        FNullHandlingTokens->SetEndPos(this, true);
+        MoveEndPos(FNullHandlingTokens.get(), this, true);
       } else if (!IsBlankOrComment(token)) {
         throw ESQLParserException(kNullsNotFollowedByFirstOrLast);
       }
@@ -262,7 +262,7 @@ void TSQLOrderByReference::DoParseComplete() {
     InsertAfterCurrent(TSQLTokenObj::CreatePlaceHolder().release(), true);
     FNullHandlingTokens = Make<TSQLTokenList>(FOwnerStatement, this);
   }
-  if (!FNullHandlingTokens->StrictEndPos()) FNullHandlingTokens->SetEndPos(this, true);
+  if (!FNullHandlingTokens->StrictEndPos()) MoveEndPos(FNullHandlingTokens.get(), this, true);
   TSecondaryFieldReference::DoParseComplete();
 }
 
@@ -329,7 +329,7 @@ void TSQLOrderByReference::SetNullHandling(TOrderByNullHandling value) {
     }
   }
   w->Last();
-  SetEndPos(w, true);
+  MoveEndPos(this, w, true);
 }
 
 // ---------------------------------------------------------------------------------------------

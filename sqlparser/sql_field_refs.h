@@ -53,7 +53,9 @@ class TSQLFieldReference : public TSQLExpressionPart {
   void DoParseStarted() override;
   std::string GetInvalidTokenMessage(TSQLTokenObj* token) override;
   bool IsTokenValidAfterStart(TSQLTokenObj* token) override;
-  bool IsTokenValidAtStart(TSQLTokenObj* token) override;
+  bool IsTokenValidAtStart(TSQLTokenObj* token) override { return CanStartWith(token); }
+  // Whether a reference can start with the token: a name, a quoted name or "*".
+  static bool CanStartWith(const TSQLTokenObj* token);
 
  private:
   Owned<TSQLTokenListBookmark> FFieldName;

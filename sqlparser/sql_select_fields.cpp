@@ -34,18 +34,41 @@ bool IsJoinWord(const TSQLTokenObj* token) {
 // TSQLSelectField
 
 void TSQLSelectField::DoParseStarted() {
+  TSQLTokenObj* expressionStart = expressionStart_;
+  expressionStart_ = nullptr;
   TSQLStatementPart::DoParseStarted();
-  Owned<TSQLFieldReference> ref = Make<TSQLFieldReference>(FOwnerStatement);
-  fieldRef_ = ref.get();
-  FValueExpression.reset(ref.release());
-  FValueExpression->SetStartPos(this, true);
+  if (expressionStart && LastToken() == expressionStart) {
+    // What the switch from a field reference would make of this one token, without the
+    // reference that would be made and freed again.
+    fieldRef_ = nullptr;
+    FValueExpression = Make<TSQLSelectExpression>(FOwnerStatement);
+  } else {
+    Owned<TSQLFieldReference> ref = Make<TSQLFieldReference>(FOwnerStatement);
+    fieldRef_ = ref.get();
+    FValueExpression.reset(ref.release());
+  }
+  MoveStartPos(FValueExpression.get(), this, true);
   FOwnerStatement->AddField(this);
   registered_ = true;
   FLastWasDelmitier = false;
 }
 
 void TSQLSelectField::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) {
-  TSQLStatementPart::ExecuteTokenAdded(sender, token);
+  if (!FParseStarted) {
+    // A first token no field reference takes, or CASE, makes the value an expression.
+    if (!TSQLFieldReference::CanStartWith(token) || token->TokenSymbolIs("CASE")) {
+      expressionStart_ = token;
+    }
+    try {
+      TSQLStatementPart::ExecuteTokenAdded(sender, token);
+    } catch (...) {
+      expressionStart_ = nullptr;
+      throw;
+    }
+    expressionStart_ = nullptr;
+  } else {
+    TSQLStatementPart::ExecuteTokenAdded(sender, token);
+  }
   TSQLExpressionBase* value = FValueExpression.get();
   if (FLastWasDelmitier && !value->ParseComplete() && value->CanParseEnd() &&
       IsNameOrString(token)) {
@@ -86,7 +109,7 @@ void TSQLSelectField::SwitchToSelectExpression() {
   FValueExpression = Make<TSQLSelectExpression>(FOwnerStatement);
   TSQLExpressionBase* value = FValueExpression.get();
   First();
-  value->SetStartPos(this, true);
+  MoveStartPos(value, this, true);
   while (!Eof()) {
     TSQLTokenObj* token = CurrentToken();
     ExtendWindowTo(value, this, token);
@@ -182,7 +205,7 @@ void TSQLSelectField::SetFieldPrefix(std::string_view value) {
   ref->SetFieldPrefix(value);
   if (wasEmpty && ref->FieldPrefixies() && !ref->FieldPrefixies()->IsEmpty()) {
     ref->FieldPrefixies()->First();
-    SetStartPos(ref->FieldPrefixies(), true);
+    MoveStartPos(this, ref->FieldPrefixies(), true);
   }
 }
 

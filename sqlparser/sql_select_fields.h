@@ -68,6 +68,9 @@ class TSQLSelectField : public TSQLStatementPart {
   Owned<TSQLExpressionBase> FValueExpression;
   TSQLFieldReference* fieldRef_ = nullptr;  // the value while it is a field reference
   bool registered_ = false;                 // in the statement's AllFields
+  // While the first token is added: that token, when no field reference would take it (the
+  // value is then an expression from the start).
+  TSQLTokenObj* expressionStart_ = nullptr;
 };
 
 // Commas never open a field: they are passed over like blanks and comments.

@@ -14,6 +14,56 @@ ESQLInvalidTokenEncountered::ESQLInvalidTokenEncountered(TSQLStatementPart* stat
       FToken(token) {}
 
 // ---------------------------------------------------------------------------------------------
+// Bound moves
+
+namespace {
+
+// Whether SetStartPos / SetEndPos of `window` by `positioned` gets past its checks of the two
+// lists (else the full move runs, and raises).
+bool MayMoveBounds(const TSharedDoubleList* window, TDoubleList* positioned) {
+  if (window->IsDataOwner() || !window->Head() || !window->Tail()) return false;
+  if (window->Head() == window->Tail()) return false;
+  if (positioned == window->DataOwner()) return true;
+  const TSharedDoubleList* shared = positioned->AsSharedList();
+  return !shared || shared->DataOwner() == window->DataOwner();
+}
+
+// Whether the window's cursor lies within its bounds as the moves check it, by the nodes next to
+// the bounds alone (false: unknown).
+bool CursorNextToBounds(const TSharedDoubleList* window) {
+  PdllNode c = window->CurrentNode();
+  PdllNode head = window->Head();
+  PdllNode tail = window->Tail();
+  return c && (c == head || c == tail || c == head->dllnNext || c == tail->dllnPrev);
+}
+
+// Whether moving the window's start (kStart) or end by `positioned` would leave the window as
+// it is.
+template <bool kStart>
+bool BoundStays(const TSharedDoubleList* window, TDoubleList* positioned, bool strict) {
+  if (!MayMoveBounds(window, positioned)) return false;
+  if ((kStart ? window->StrictStartPos() : window->StrictEndPos()) != strict) return false;
+  PdllNode cursor = positioned->CurrentNode();
+  PdllNode bound = kStart ? (positioned->Bof() ? cursor : cursor->dllnPrev)
+                          : (positioned->Eof() ? cursor : cursor->dllnNext);
+  return bound == (kStart ? window->Head() : window->Tail()) && CursorNextToBounds(window);
+}
+
+}  // namespace
+
+void MoveStartPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictStartPos) {
+  if (!BoundStays<true>(window, positioned, strictStartPos)) {
+    window->SetStartPos(positioned, strictStartPos);
+  }
+}
+
+void MoveEndPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictEndPos) {
+  if (!BoundStays<false>(window, positioned, strictEndPos)) {
+    window->SetEndPos(positioned, strictEndPos);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // TSQLStatementPart
 
 static TSQLTokenList* PartWindowSource(TCustomSQLStatement* ownerStatement,
@@ -50,15 +100,15 @@ bool TSQLStatementPart::CanParseEnd() { return true; }
 
 void TSQLStatementPart::InitializeParse() {
   TSQLTokenHolderList* current = FOwnerStatement->CurrentSQL();
-  SetStartPos(current, true);
-  SetEndPos(current, false);
+  MoveStartPos(this, current, true);
+  MoveEndPos(this, current, false);
   FIsInvalid = false;
   FParseComplete = false;
 }
 
 void TSQLStatementPart::DoParseStarted() {
   Last();
-  SetStartPos(this, true);
+  MoveStartPos(this, this, true);
   FOwnerStatement->DoStatementPartStarted(this);
   FParseStarted = true;
 }
@@ -67,7 +117,7 @@ void TSQLStatementPart::DoParseComplete() {
   ZN_SQLP_ASSERT(FParseStarted, "Parse not started");
   ZN_SQLP_ASSERT(!FParseComplete, kParseAlreadyCompleted);
   FParseComplete = true;
-  SetEndPos(this, true);
+  MoveEndPos(this, this, true);
   FOwnerStatement->DoStatementPartComplete(this);
 }
 
@@ -124,7 +174,7 @@ void TSQLStatementPart::SetAsString(std::string_view value) {
   // the anchor, a token that is not the part's; it begins with the new text instead.
   if (!FParseStarted && anchor != Tail() && anchor->dllnNext != Tail()) {
     GotoNode(anchor->dllnNext);
-    SetStartPos(this, true);
+    MoveStartPos(this, this, true);
   }
 }
 
@@ -193,7 +243,7 @@ void TSQLStatementPartList::DoParseComplete() {
   }
   FCurrentPart = nullptr;
   FParseComplete = true;
-  FTokenList->SetEndPos(FTokenList.get(), true);
+  MoveEndPos(FTokenList.get(), FTokenList.get(), true);
 }
 
 void TSQLStatementPartList::CompleteParseAtPreviousToken() {
@@ -227,12 +277,12 @@ void TSQLStatementPartList::StartParse(TSQLTokenObj* token) {
   if (FParenEnclosedList && token->TokenType() != stLParen) {
     if (!IsIgnoredToken(token)) throw ESQLInvalidParseState(kParenListMustStartWithParen);
     FTokenList->Locate(token);
-    FTokenList->SetStartPos(FTokenList.get(), true);
+    MoveStartPos(FTokenList.get(), FTokenList.get(), true);
     return;  // still not started
   }
   FParseStarted = true;
   FTokenList->Locate(token);
-  FTokenList->SetStartPos(FTokenList.get(), true);
+  MoveStartPos(FTokenList.get(), FTokenList.get(), true);
 }
 
 void TSQLStatementPartList::ExecuteTokenAdded(TSqlpObject* /*sender*/, TSQLTokenObj* token) {

@@ -64,6 +64,13 @@ class ESQLInvalidTokenEncountered : public ESQLParserException {
   TSQLTokenObj* FToken;
 };
 
+// SetStartPos / SetEndPos of `window` by `positioned`, left out when the bound, its strictness
+// and the cursor would stay as they are (as after most of the moves a part makes on a token:
+// a part made on the token it starts with, a window that already ends there). The lists' own
+// checks (a data owner, lists of other data) still raise as in SetStartPos / SetEndPos.
+void MoveStartPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictStartPos);
+void MoveEndPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictEndPos);
+
 // A part class: a factory descriptor, compared by identity (&PartClassOf<T>()).
 struct TSQLStatementPartClass {
   const char* Name;

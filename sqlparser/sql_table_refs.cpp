@@ -26,7 +26,7 @@ void ReplacePrefix(TSQLTokenList* window, TSQLTokenList* part, const std::string
   for (auto& token : tokens) window->Add(static_cast<void*>(token.release()));
   if (wasEmpty && !window->IsEmpty()) {
     window->First();
-    part->SetStartPos(window, true);
+    MoveStartPos(part, window, true);
   }
 }
 
@@ -74,7 +74,7 @@ void TSQLTableReference::DoParseComplete() {
   if (!Bof() && !Eof()) {
     FTableName = GetTokenBookmark();
     Previous();
-    if (FTablePrefixies) FTablePrefixies->SetEndPos(this, true);
+    if (FTablePrefixies) MoveEndPos(FTablePrefixies.get(), this, true);
     Next();
   } else {
     First();
@@ -254,7 +254,7 @@ void TSQLTable::SwitchDataReference() {
   FDataReference.reset();
   FDataReference = std::move(next);
   First();
-  FDataReference->SetStartPos(this, true);
+  MoveStartPos(FDataReference.get(), this, true);
   FLastWasDelmitier = false;
   FIgnoreToken = false;
   RefeedFromCursor(this);
@@ -303,7 +303,7 @@ void TSQLTable::SetTablePrefix(std::string_view value) {
   ref->SetTablePrefix(value);
   if (wasEmpty && ref->TablePrefixies() && !ref->TablePrefixies()->IsEmpty()) {
     ref->TablePrefixies()->First();
-    SetStartPos(ref->TablePrefixies(), true);
+    MoveStartPos(this, ref->TablePrefixies(), true);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rtl/sys_utils.h"
@@ -452,6 +453,52 @@ TEST_F(SelectTest, ClauseWordRightAfterAnOpeningParenthesisStaysInTheExpression)
   EXPECT_EQ(p.stm()->OrderByClause()->Count(), 1);
   EXPECT_EQ(p.stm()->StatementState(), sssStatementComplete);
   EXPECT_TRUE(p.stm()->StatementPartStack().empty());
+}
+
+// MoveStartPos / MoveEndPos leave out only the moves that change nothing: from every cursor
+// position, a window ends up as SetStartPos / SetEndPos leaves its twin, and the same checks
+// raise.
+TEST_F(SelectTest, BoundMovesLeaveWindowsAsTheFullMoves) {
+  Parse p("SELECT A, B FROM T");
+  TCustomSQLStatement* stm = p.stm();
+  TSQLTokenHolderList* sql = stm->CurrentSQL();
+  std::vector<PdllNode> nodes;
+  for (PdllNode n = sql->Head(); n; n = n == sql->Tail() ? nullptr : n->dllnNext) {
+    nodes.push_back(n);
+  }
+  auto state = [](TSharedDoubleList* w) {
+    return std::make_tuple(w->Head(), w->Tail(), w->CurrentNode(), w->StrictStartPos(),
+                           w->StrictEndPos());
+  };
+  for (bool start : {true, false}) {
+    for (size_t from = 0; from < nodes.size(); ++from) {
+      for (size_t to = 0; to < nodes.size(); ++to) {
+        for (bool strict : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << start << " " << from << " " << to << " " << strict);
+          sql->First();
+          auto full = Make<TSQLTokenList>(stm, sql);
+          auto skipped = Make<TSQLTokenList>(stm, sql);
+          sql->GotoNode(nodes[from]);
+          for (TSQLTokenList* w : {full.get(), skipped.get()}) {
+            start ? w->SetStartPos(sql, strict) : w->SetEndPos(sql, strict);
+          }
+          sql->GotoNode(nodes[to]);
+          if (start) {
+            full->SetStartPos(sql, strict);
+            MoveStartPos(skipped.get(), sql, strict);
+          } else {
+            full->SetEndPos(sql, strict);
+            MoveEndPos(skipped.get(), sql, strict);
+          }
+          EXPECT_EQ(state(skipped.get()), state(full.get()));
+        }
+      }
+    }
+  }
+  sql->Last();
+  auto window = Make<TSQLTokenList>(stm, sql);
+  EXPECT_THROW(MoveStartPos(sql, window.get(), true), ELinkListError);
+  EXPECT_THROW(MoveEndPos(sql, window.get(), true), ELinkListError);
 }
 
 TEST_F(SelectTest, FieldReferenceEndingOnADotIsInvalid) {
