@@ -88,18 +88,18 @@ bool AllAscii(std::string_view s) {
 TMasked Mask(std::string_view value, const TSQLQuoteInfoCollection& quotes) {
   TMasked m;
   m.text.reserve(value.size());
-  // An ASCII text holds no U+E000 and no broken UTF-8: only the token kinds decide.
-  const bool ascii = AllAscii(value);
+  // In valid UTF-8 every token is made of whole characters, so when the text holds no U+E000
+  // and no broken UTF-8, neither does any token: only the token kinds decide.
+  const bool plain = AllAscii(value) || (value.find(kMarker) == std::string_view::npos && ValidUtf8(value));
   TSQLScanner scanner(value, quotes, TTokenizerLocale::Default(), /*lenient=*/true);
   size_t copied = 0;  // the code before this position is in m.text
   for (;;) {
-    // In ASCII text only quoted tokens and comments are protected.
-    TScannedToken t = ascii ? scanner.NextQuotedOrComment() : scanner.Next();
+    TScannedToken t = plain ? scanner.NextQuotedOrComment() : scanner.Next();
     if (t.Kind == stEnd) break;
     std::string_view slice = value.substr(t.Start, t.End - t.Start);
     // Quoted: a string literal, a quoted name or a quoted parameter.
     bool protect = t.Quoted || t.Kind == stComment ||
-                   (!ascii && (slice.find(kMarker) != std::string_view::npos || !ValidUtf8(slice)));
+                   (!plain && (slice.find(kMarker) != std::string_view::npos || !ValidUtf8(slice)));
     if (!protect) continue;
     m.text.append(value, copied, t.Start - copied);
     copied = t.End;
@@ -651,7 +651,10 @@ std::string FixMasked(std::string s) {
   s = DropBlankBeforeRParen(std::move(s));
   s = BlankAfter(std::move(s), ")");                 // (\))(\S)
   s = JoinDottedNames(std::move(s));
-  s = CollapseBreaks(std::move(s));
+  // The patterns apply the collapse of blank lines a second time here. It would find nothing:
+  // after the first one the text is trimmed and no run of blanks holds two CRs or two LFs, and
+  // the rewrites since then only drop blanks and add spaces between other characters, so they
+  // never join two runs, bring a line break in or leave a blank at either end.
   s = TrimBreaks(std::move(s));
   UpperKeywordsInPlace(s);
   return s;
