@@ -10,6 +10,7 @@
 // the same way, so the rewrites always see valid UTF-8.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -464,22 +465,29 @@ void UpperKeywordsInPlace(std::string& s) {
     }
     return kNone;
   };
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0;
   while (i < n) {
-    while (i < n && !(kClass[At(s, i)] & (kWordChar | kLongSLead))) ++i;  // no match begins here
+    while (i < n && !(kClass[bytes[i]] & (kWordChar | kLongSLead))) ++i;  // no match begins here
     if (i == n) break;
-    const unsigned char c = At(s, i);
+    const unsigned char c = bytes[i];
     size_t end = kNone;
     if (IsWord(c)) {
       // A word start (the character before is no word character).
       size_t e = i + 1;
-      while (e < n && IsWord(At(s, e))) ++e;
+      while (e < n && IsWord(bytes[e])) ++e;
       if (!IsLetter(static_cast<char>(c))) {
       } else if (longS(e)) {
         end = matchAt(i, byLetter[(c | 0x20) - 'a']);  // U+017F may stand for an "s"
       } else if (e - i <= 8 && (firstSizes[(c | 0x20) - 'a'] >> (e - i) & 1)) {
         // Only a whole word matches, or "order"/"group" with " by".
-        const uint64_t key = pack(std::string_view(s).substr(i, e - i));
+        uint64_t key;
+        if (std::endian::native == std::endian::little && i + 8 <= n) {
+          std::memcpy(&key, bytes + i, 8);  // the packing order of `pack` on this machine
+          key = (key | 0x2020202020202020ULL) & (~0ULL >> (8 * (8 - (e - i))));
+        } else {
+          key = pack(std::string_view(s).substr(i, e - i));
+        }
         for (const TKey& k : keys[(c | 0x20) - 'a']) {
           if (k.key != key || k.size != e - i) continue;
           end = k.size == k.keyword.size() ? e : matchOne(i, k.keyword);
