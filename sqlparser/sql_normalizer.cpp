@@ -317,24 +317,43 @@ std::string BreakBeforeWords(std::string s, std::initializer_list<std::string_vi
   return r.Finish(std::move(s));
 }
 
-// One run of blanks under the three collapses, in order: \r\n\s*\r\n -> \r\n, \r\s*\r -> \r,
-// \n\s*\n -> \n (each keeps the run's text before its first break and after its last).
-void CollapseRun(std::string& run) {
-  // \r\n: its first and last places.
-  const size_t n = run.size();
-  size_t first = 0;
-  while (first + 1 < n && !(run[first] == '\r' && run[first + 1] == '\n')) ++first;
-  if (first + 1 < n) {
-    size_t last = n - 2;
-    while (!(run[last] == '\r' && run[last + 1] == '\n')) --last;
-    if (last != first) run.erase(first + 2, last - first);
+// One run of blanks, from its first break `i` to `end`, under the three collapses, in order:
+// \r\n\s*\r\n -> \r\n, \r\s*\r -> \r, \n\s*\n -> \n. Each keeps the text before its first break
+// and after its last, so it cuts out one stretch of what the ones before it left; the cuts are
+// made on the source, without copying the run. (The run's blanks before `i` hold no break.)
+void CollapseRun(std::string_view s, size_t i, size_t end, TRewrite& r) {
+  struct TCut {
+    size_t from, to;
+  };
+  TCut cuts[3];
+  size_t count = 0;
+  auto kept = [&](size_t k) {
+    for (size_t c = 0; c < count; ++c) {
+      if (k >= cuts[c].from && k < cuts[c].to) return false;
+    }
+    return true;
+  };
+  auto crlf = [&](size_t k) { return s[k] == '\r' && s[k + 1] == '\n'; };
+  size_t first = i;
+  while (first + 1 < end && !crlf(first)) ++first;
+  if (first + 1 < end) {
+    size_t last = end - 2;
+    while (!crlf(last)) --last;
+    if (last != first) cuts[count++] = {first + 2, last + 2};
   }
   for (char brk : {'\r', '\n'}) {
-    const size_t f = run.find(brk);
-    if (f == std::string::npos) continue;
-    size_t l = run.size() - 1;
-    while (run[l] != brk) --l;
-    if (l != f) run.erase(f + 1, l - f);
+    size_t f = i;
+    while (f < end && !(s[f] == brk && kept(f))) ++f;
+    if (f == end) continue;
+    size_t l = end - 1;
+    while (!(s[l] == brk && kept(l))) --l;
+    if (l != f) cuts[count++] = {f + 1, l + 1};
+  }
+  std::sort(cuts, cuts + count, [](const TCut& x, const TCut& y) { return x.from < y.from; });
+  for (size_t c = 0; c < count;) {
+    TCut cut = cuts[c++];
+    while (c < count && cuts[c].from <= cut.to) cut.to = std::max(cut.to, cuts[c++].to);
+    r.Replace(cut.from, cut.to, "");
   }
 }
 
@@ -372,7 +391,6 @@ std::string CollapseBreaks(std::string s) {
   TrimInPlace(s);
   TRewrite r(s);
   TBreaks breaks(s);
-  std::string run;
   // `i` is the first break of its run: only the run's blanks before it need no count.
   for (size_t i = breaks.From(0); i < s.size(); i = breaks.From(i)) {
     size_t b = i, cr = 0, lf = 0;
@@ -380,13 +398,7 @@ std::string CollapseBreaks(std::string s) {
       cr += s[b] == '\r';
       lf += s[b] == '\n';
     }
-    if (cr > 1 || lf > 1) {
-      size_t a = i;
-      while (a > 0 && IsBlank(At(s, a - 1))) --a;
-      run.assign(s, a, b - a);
-      CollapseRun(run);
-      r.Replace(a, b, run);
-    }
+    if (cr > 1 || lf > 1) CollapseRun(s, i, b, r);
     i = b;
   }
   return r.Finish(std::move(s));

@@ -266,16 +266,7 @@ void TSQLScanner::NextOther(TScannedToken& token) {
   if (pos_ >= text_.size()) {
     cur_->Kind = stEnd;
   } else if (const unsigned char b = static_cast<unsigned char>(text_[pos_]); b < 0x80) {
-    switch (kStart[b]) {
-      case kStartBlank:
-        ScanWhitespace();
-        cur_->Kind = stDelimitier;
-        break;
-      case kStartSingle:
-        ++pos_;
-        cur_->Kind = b == ',' ? stComma : b == '(' ? stLParen : b == ')' ? stRParen
-                  : b == '.' ? stPeriod : stEQ;
-        break;
+    switch (kStart[b]) {  // blanks and the one-character tokens are ScanCommon's
       case kStartMinus:
         if (At(pos_ + 1) == U'-') {
           ScanComment(false);
