@@ -10,6 +10,7 @@
 // the same way, so the rewrites always see valid UTF-8.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -88,18 +89,18 @@ bool AllAscii(std::string_view s) {
 TMasked Mask(std::string_view value, const TSQLQuoteInfoCollection& quotes) {
   TMasked m;
   m.text.reserve(value.size());
-  // An ASCII text holds no U+E000 and no broken UTF-8: only the token kinds decide.
-  const bool ascii = AllAscii(value);
+  // In valid UTF-8 every token is made of whole characters, so when the text holds no U+E000
+  // and no broken UTF-8, neither does any token: only the token kinds decide.
+  const bool plain = AllAscii(value) || (value.find(kMarker) == std::string_view::npos && ValidUtf8(value));
   TSQLScanner scanner(value, quotes, TTokenizerLocale::Default(), /*lenient=*/true);
   size_t copied = 0;  // the code before this position is in m.text
   for (;;) {
-    // In ASCII text only quoted tokens and comments are protected.
-    TScannedToken t = ascii ? scanner.NextQuotedOrComment() : scanner.Next();
+    TScannedToken t = plain ? scanner.NextQuotedOrComment() : scanner.Next();
     if (t.Kind == stEnd) break;
     std::string_view slice = value.substr(t.Start, t.End - t.Start);
     // Quoted: a string literal, a quoted name or a quoted parameter.
     bool protect = t.Quoted || t.Kind == stComment ||
-                   (!ascii && (slice.find(kMarker) != std::string_view::npos || !ValidUtf8(slice)));
+                   (!plain && (slice.find(kMarker) != std::string_view::npos || !ValidUtf8(slice)));
     if (!protect) continue;
     m.text.append(value, copied, t.Start - copied);
     copied = t.End;
@@ -316,24 +317,43 @@ std::string BreakBeforeWords(std::string s, std::initializer_list<std::string_vi
   return r.Finish(std::move(s));
 }
 
-// One run of blanks under the three collapses, in order: \r\n\s*\r\n -> \r\n, \r\s*\r -> \r,
-// \n\s*\n -> \n (each keeps the run's text before its first break and after its last).
-void CollapseRun(std::string& run) {
-  // \r\n: its first and last places.
-  const size_t n = run.size();
-  size_t first = 0;
-  while (first + 1 < n && !(run[first] == '\r' && run[first + 1] == '\n')) ++first;
-  if (first + 1 < n) {
-    size_t last = n - 2;
-    while (!(run[last] == '\r' && run[last + 1] == '\n')) --last;
-    if (last != first) run.erase(first + 2, last - first);
+// One run of blanks, from its first break `i` to `end`, under the three collapses, in order:
+// \r\n\s*\r\n -> \r\n, \r\s*\r -> \r, \n\s*\n -> \n. Each keeps the text before its first break
+// and after its last, so it cuts out one stretch of what the ones before it left; the cuts are
+// made on the source, without copying the run. (The run's blanks before `i` hold no break.)
+void CollapseRun(std::string_view s, size_t i, size_t end, TRewrite& r) {
+  struct TCut {
+    size_t from, to;
+  };
+  TCut cuts[3];
+  size_t count = 0;
+  auto kept = [&](size_t k) {
+    for (size_t c = 0; c < count; ++c) {
+      if (k >= cuts[c].from && k < cuts[c].to) return false;
+    }
+    return true;
+  };
+  auto crlf = [&](size_t k) { return s[k] == '\r' && s[k + 1] == '\n'; };
+  size_t first = i;
+  while (first + 1 < end && !crlf(first)) ++first;
+  if (first + 1 < end) {
+    size_t last = end - 2;
+    while (!crlf(last)) --last;
+    if (last != first) cuts[count++] = {first + 2, last + 2};
   }
   for (char brk : {'\r', '\n'}) {
-    const size_t f = run.find(brk);
-    if (f == std::string::npos) continue;
-    size_t l = run.size() - 1;
-    while (run[l] != brk) --l;
-    if (l != f) run.erase(f + 1, l - f);
+    size_t f = i;
+    while (f < end && !(s[f] == brk && kept(f))) ++f;
+    if (f == end) continue;
+    size_t l = end - 1;
+    while (!(s[l] == brk && kept(l))) --l;
+    if (l != f) cuts[count++] = {f + 1, l + 1};
+  }
+  std::sort(cuts, cuts + count, [](const TCut& x, const TCut& y) { return x.from < y.from; });
+  for (size_t c = 0; c < count;) {
+    TCut cut = cuts[c++];
+    while (c < count && cuts[c].from <= cut.to) cut.to = std::max(cut.to, cuts[c++].to);
+    r.Replace(cut.from, cut.to, "");
   }
 }
 
@@ -371,7 +391,6 @@ std::string CollapseBreaks(std::string s) {
   TrimInPlace(s);
   TRewrite r(s);
   TBreaks breaks(s);
-  std::string run;
   // `i` is the first break of its run: only the run's blanks before it need no count.
   for (size_t i = breaks.From(0); i < s.size(); i = breaks.From(i)) {
     size_t b = i, cr = 0, lf = 0;
@@ -379,13 +398,7 @@ std::string CollapseBreaks(std::string s) {
       cr += s[b] == '\r';
       lf += s[b] == '\n';
     }
-    if (cr > 1 || lf > 1) {
-      size_t a = i;
-      while (a > 0 && IsBlank(At(s, a - 1))) --a;
-      run.assign(s, a, b - a);
-      CollapseRun(run);
-      r.Replace(a, b, run);
-    }
+    if (cr > 1 || lf > 1) CollapseRun(s, i, b, r);
     i = b;
   }
   return r.Finish(std::move(s));
@@ -464,22 +477,29 @@ void UpperKeywordsInPlace(std::string& s) {
     }
     return kNone;
   };
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0;
   while (i < n) {
-    while (i < n && !(kClass[At(s, i)] & (kWordChar | kLongSLead))) ++i;  // no match begins here
+    while (i < n && !(kClass[bytes[i]] & (kWordChar | kLongSLead))) ++i;  // no match begins here
     if (i == n) break;
-    const unsigned char c = At(s, i);
+    const unsigned char c = bytes[i];
     size_t end = kNone;
     if (IsWord(c)) {
       // A word start (the character before is no word character).
       size_t e = i + 1;
-      while (e < n && IsWord(At(s, e))) ++e;
+      while (e < n && IsWord(bytes[e])) ++e;
       if (!IsLetter(static_cast<char>(c))) {
       } else if (longS(e)) {
         end = matchAt(i, byLetter[(c | 0x20) - 'a']);  // U+017F may stand for an "s"
       } else if (e - i <= 8 && (firstSizes[(c | 0x20) - 'a'] >> (e - i) & 1)) {
         // Only a whole word matches, or "order"/"group" with " by".
-        const uint64_t key = pack(std::string_view(s).substr(i, e - i));
+        uint64_t key;
+        if (std::endian::native == std::endian::little && i + 8 <= n) {
+          std::memcpy(&key, bytes + i, 8);  // the packing order of `pack` on this machine
+          key = (key | 0x2020202020202020ULL) & (~0ULL >> (8 * (8 - (e - i))));
+        } else {
+          key = pack(std::string_view(s).substr(i, e - i));
+        }
         for (const TKey& k : keys[(c | 0x20) - 'a']) {
           if (k.key != key || k.size != e - i) continue;
           end = k.size == k.keyword.size() ? e : matchOne(i, k.keyword);
@@ -651,7 +671,10 @@ std::string FixMasked(std::string s) {
   s = DropBlankBeforeRParen(std::move(s));
   s = BlankAfter(std::move(s), ")");                 // (\))(\S)
   s = JoinDottedNames(std::move(s));
-  s = CollapseBreaks(std::move(s));
+  // The patterns apply the collapse of blank lines a second time here. It would find nothing:
+  // after the first one the text is trimmed and no run of blanks holds two CRs or two LFs, and
+  // the rewrites since then only drop blanks and add spaces between other characters, so they
+  // never join two runs, bring a line break in or leave a blank at either end.
   s = TrimBreaks(std::move(s));
   UpperKeywordsInPlace(s);
   return s;

@@ -197,17 +197,21 @@ std::string TSQLScanner::PeekAlphaNumerics(int count) const {
 
 // The name characters after a name's first one (outside the far-east rules).
 inline void TSQLScanner::SkipNameChars() {
-  while (pos_ < text_.size()) {
-    const unsigned char b = static_cast<unsigned char>(text_[pos_]);
+  const char* const text = text_.data();
+  const size_t n = text_.size();
+  size_t p = pos_;
+  while (p < n) {
+    const unsigned char b = static_cast<unsigned char>(text[p]);
     if (b < 0x80) {
       if (!kNameChar[b]) break;
-      ++pos_;
+      ++p;
       continue;
     }
     size_t len = 0;
-    if (DecodeMultiByte(pos_, &len) > 255) break;  // U+0080..U+00FF go on a name
-    pos_ += len;
+    if (DecodeMultiByte(p, &len) > 255) break;  // U+0080..U+00FF go on a name
+    p += len;
   }
+  pos_ = p;
 }
 
 // Reads the token at the position when it is one of the most common kinds: blanks, an ASCII
@@ -262,16 +266,7 @@ void TSQLScanner::NextOther(TScannedToken& token) {
   if (pos_ >= text_.size()) {
     cur_->Kind = stEnd;
   } else if (const unsigned char b = static_cast<unsigned char>(text_[pos_]); b < 0x80) {
-    switch (kStart[b]) {
-      case kStartBlank:
-        ScanWhitespace();
-        cur_->Kind = stDelimitier;
-        break;
-      case kStartSingle:
-        ++pos_;
-        cur_->Kind = b == ',' ? stComma : b == '(' ? stLParen : b == ')' ? stRParen
-                  : b == '.' ? stPeriod : stEQ;
-        break;
+    switch (kStart[b]) {  // blanks and the one-character tokens are ScanCommon's
       case kStartMinus:
         if (At(pos_ + 1) == U'-') {
           ScanComment(false);
@@ -356,7 +351,11 @@ void TSQLScanner::NextOther(TScannedToken& token) {
 }
 
 void TSQLScanner::ScanWhitespace() {
-  while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ') ++pos_;
+  const char* const text = text_.data();
+  const size_t n = text_.size();
+  size_t p = pos_;
+  while (p < n && static_cast<unsigned char>(text[p]) <= ' ') ++p;
+  pos_ = p;
 }
 
 void TSQLScanner::ScanComment(bool blockForm) {
