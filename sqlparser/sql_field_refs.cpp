@@ -361,7 +361,7 @@ void TSQLKeywordPartList::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* t
   }
   if (FParseComplete) throw ESQLInvalidParseState(Format(kPartParseFinished, {ClassName()}));
   if (IsIgnoredToken(token)) {
-    if (keywordSeen_) FTokenList->Locate(token);
+    if (keywordSeen_) LocateFed(FTokenList.get(), token);
     return;
   }
   if (!keywordSeen_) {
@@ -372,7 +372,7 @@ void TSQLKeywordPartList::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* t
   }
   if (!token->TokenSymbolIs("BY")) throw ESQLParserException(NoByMessage());
   inItemList_ = true;
-  FTokenList->Locate(token);
+  LocateFed(FTokenList.get(), token);
 }
 
 std::string TSQLKeywordPartList::AsString() {

@@ -143,7 +143,8 @@ void TSQLStatementPart::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* tok
   if (FIsInvalid) throw ESQLInvalidParseState(Format(kPartInvalid, {ClassName()}));
   if (FParseComplete) throw ESQLInvalidParseState(Format(kPartParseFinished, {ClassName()}));
   CheckTokenValid(token);
-  TSQLTokenList::ExecuteTokenAdded(sender, token);
+  // (The base positions on the token, or raises when it is not in the window.)
+  if (!LocateFed(this, token)) TSQLTokenList::ExecuteTokenAdded(sender, token);
   if (!FParseStarted) DoParseStarted();
 }
 
@@ -276,12 +277,12 @@ void TSQLStatementPartList::SetAsString(std::string_view value) {
 void TSQLStatementPartList::StartParse(TSQLTokenObj* token) {
   if (FParenEnclosedList && token->TokenType() != stLParen) {
     if (!IsIgnoredToken(token)) throw ESQLInvalidParseState(kParenListMustStartWithParen);
-    FTokenList->Locate(token);
+    LocateFed(FTokenList.get(), token);
     MoveStartPos(FTokenList.get(), FTokenList.get(), true);
     return;  // still not started
   }
   FParseStarted = true;
-  FTokenList->Locate(token);
+  LocateFed(FTokenList.get(), token);
   MoveStartPos(FTokenList.get(), FTokenList.get(), true);
 }
 
@@ -296,7 +297,7 @@ void TSQLStatementPartList::ExecuteTokenAdded(TSqlpObject* /*sender*/, TSQLToken
   if (!handled && FParenEnclosedList && token->TokenType() == stRParen &&
       (!FCurrentPart || FCurrentPart->CanParseEnd())) {
     if (FCurrentPart) FCurrentPart->CompleteParseAtPreviousToken();
-    FTokenList->Locate(token);
+    LocateFed(FTokenList.get(), token);
     SetParseComplete(true);
     return;
   }
@@ -313,7 +314,7 @@ void TSQLStatementPartList::ExecuteTokenAdded(TSqlpObject* /*sender*/, TSQLToken
       if (FCurrentPart->ParseComplete()) FCurrentPart = nullptr;
     }
   }
-  FTokenList->Locate(token);
+  LocateFed(FTokenList.get(), token);
 }
 
 }  // namespace zn::sqlp
