@@ -63,6 +63,19 @@ void MoveEndPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictE
   }
 }
 
+// Last(), then Previous(): the cursor onto the token before the window's last one (Bof when the
+// window holds one token or none), in one move.
+static void GotoBeforeLast(TDoubleList* list) {
+  if (!list->CursorObj()->IsValid()) {
+    list->Last();  // raises
+    list->Previous();
+    return;
+  }
+  PdllNode n = list->Tail()->dllnPrev;
+  if (n != list->Head()) n = n->dllnPrev;
+  list->GotoNode(n);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TSQLStatementPart
 
@@ -126,8 +139,7 @@ std::string TSQLStatementPart::GetInvalidTokenMessage(TSQLTokenObj* /*token*/) {
 }
 
 void TSQLStatementPart::CompleteParseAtPreviousToken() {
-  Last();
-  Previous();
+  GotoBeforeLast(this);
   SetParseComplete(true);
 }
 
@@ -248,8 +260,7 @@ void TSQLStatementPartList::DoParseComplete() {
 }
 
 void TSQLStatementPartList::CompleteParseAtPreviousToken() {
-  FTokenList->Last();
-  FTokenList->Previous();
+  GotoBeforeLast(FTokenList.get());
   SetParseComplete(true);
 }
 
