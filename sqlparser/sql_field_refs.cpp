@@ -87,9 +87,9 @@ void TSQLFieldReference::DoParseComplete() {
   if (!n || n == FHead || n == FTail || TokenAt(n)->TokenType() == stPeriod) {
     FIsInvalid = true;
   } else {
-    GotoNode(n);
-    FFieldName = GetTokenBookmark();
-    Previous();
+    // The name's bookmark, then the prefix up to the name (the cursor just before it).
+    FFieldName = Make<TSQLTokenListBookmark>(static_cast<TSimpleDoubleList*>(this), n, true);
+    GotoNode(n->dllnPrev);
     if (FFieldPrefixies) MoveEndPos(FFieldPrefixies.get(), this, true);
   }
   if (end) GotoNode(end);
