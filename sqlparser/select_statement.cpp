@@ -163,9 +163,10 @@ TSelectStatementState TSelectSQLStatement::GetNewStatementState(TSQLTokenObj* to
     default:
       break;
   }
-  if (next == FStatementState && IsJoinWord(token)) {
-    // Elsewhere LEFT, RIGHT ... are function names.
-    if (FStatementState == sssFromList || FStatementState == sssJoinClause) next = sssJoinClause;
+  // Elsewhere LEFT, RIGHT ... are function names.
+  if (next == FStatementState &&
+      (FStatementState == sssFromList || FStatementState == sssJoinClause) && IsJoinWord(token)) {
+    next = sssJoinClause;
   }
   if (next == FStatementState || !CanParseEnd()) return FStatementState;
   return next;

@@ -87,9 +87,9 @@ void TSQLFieldReference::DoParseComplete() {
   if (!n || n == FHead || n == FTail || TokenAt(n)->TokenType() == stPeriod) {
     FIsInvalid = true;
   } else {
-    GotoNode(n);
-    FFieldName = GetTokenBookmark();
-    Previous();
+    // The name's bookmark, then the prefix up to the name (the cursor just before it).
+    FFieldName = Make<TSQLTokenListBookmark>(static_cast<TSimpleDoubleList*>(this), n, true);
+    GotoNode(n->dllnPrev);
     if (FFieldPrefixies) MoveEndPos(FFieldPrefixies.get(), this, true);
   }
   if (end) GotoNode(end);
@@ -361,7 +361,7 @@ void TSQLKeywordPartList::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* t
   }
   if (FParseComplete) throw ESQLInvalidParseState(Format(kPartParseFinished, {ClassName()}));
   if (IsIgnoredToken(token)) {
-    if (keywordSeen_) FTokenList->Locate(token);
+    if (keywordSeen_) LocateFed(FTokenList.get(), token);
     return;
   }
   if (!keywordSeen_) {
@@ -372,7 +372,7 @@ void TSQLKeywordPartList::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* t
   }
   if (!token->TokenSymbolIs("BY")) throw ESQLParserException(NoByMessage());
   inItemList_ = true;
-  FTokenList->Locate(token);
+  LocateFed(FTokenList.get(), token);
 }
 
 std::string TSQLKeywordPartList::AsString() {

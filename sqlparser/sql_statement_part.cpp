@@ -63,6 +63,19 @@ void MoveEndPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictE
   }
 }
 
+// Last(), then Previous(): the cursor onto the token before the window's last one (Bof when the
+// window holds one token or none), in one move.
+static void GotoBeforeLast(TDoubleList* list) {
+  if (!list->CursorObj()->IsValid()) {
+    list->Last();  // raises
+    list->Previous();
+    return;
+  }
+  PdllNode n = list->Tail()->dllnPrev;
+  if (n != list->Head()) n = n->dllnPrev;
+  list->GotoNode(n);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TSQLStatementPart
 
@@ -126,8 +139,7 @@ std::string TSQLStatementPart::GetInvalidTokenMessage(TSQLTokenObj* /*token*/) {
 }
 
 void TSQLStatementPart::CompleteParseAtPreviousToken() {
-  Last();
-  Previous();
+  GotoBeforeLast(this);
   SetParseComplete(true);
 }
 
@@ -143,7 +155,8 @@ void TSQLStatementPart::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* tok
   if (FIsInvalid) throw ESQLInvalidParseState(Format(kPartInvalid, {ClassName()}));
   if (FParseComplete) throw ESQLInvalidParseState(Format(kPartParseFinished, {ClassName()}));
   CheckTokenValid(token);
-  TSQLTokenList::ExecuteTokenAdded(sender, token);
+  // (The base positions on the token, or raises when it is not in the window.)
+  if (!LocateFed(this, token)) TSQLTokenList::ExecuteTokenAdded(sender, token);
   if (!FParseStarted) DoParseStarted();
 }
 
@@ -247,8 +260,7 @@ void TSQLStatementPartList::DoParseComplete() {
 }
 
 void TSQLStatementPartList::CompleteParseAtPreviousToken() {
-  FTokenList->Last();
-  FTokenList->Previous();
+  GotoBeforeLast(FTokenList.get());
   SetParseComplete(true);
 }
 
@@ -276,12 +288,12 @@ void TSQLStatementPartList::SetAsString(std::string_view value) {
 void TSQLStatementPartList::StartParse(TSQLTokenObj* token) {
   if (FParenEnclosedList && token->TokenType() != stLParen) {
     if (!IsIgnoredToken(token)) throw ESQLInvalidParseState(kParenListMustStartWithParen);
-    FTokenList->Locate(token);
+    LocateFed(FTokenList.get(), token);
     MoveStartPos(FTokenList.get(), FTokenList.get(), true);
     return;  // still not started
   }
   FParseStarted = true;
-  FTokenList->Locate(token);
+  LocateFed(FTokenList.get(), token);
   MoveStartPos(FTokenList.get(), FTokenList.get(), true);
 }
 
@@ -296,7 +308,7 @@ void TSQLStatementPartList::ExecuteTokenAdded(TSqlpObject* /*sender*/, TSQLToken
   if (!handled && FParenEnclosedList && token->TokenType() == stRParen &&
       (!FCurrentPart || FCurrentPart->CanParseEnd())) {
     if (FCurrentPart) FCurrentPart->CompleteParseAtPreviousToken();
-    FTokenList->Locate(token);
+    LocateFed(FTokenList.get(), token);
     SetParseComplete(true);
     return;
   }
@@ -313,7 +325,7 @@ void TSQLStatementPartList::ExecuteTokenAdded(TSqlpObject* /*sender*/, TSQLToken
       if (FCurrentPart->ParseComplete()) FCurrentPart = nullptr;
     }
   }
-  FTokenList->Locate(token);
+  LocateFed(FTokenList.get(), token);
 }
 
 }  // namespace zn::sqlp

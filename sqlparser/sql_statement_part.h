@@ -71,6 +71,23 @@ class ESQLInvalidTokenEncountered : public ESQLParserException {
 void MoveStartPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictStartPos);
 void MoveEndPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictEndPos);
 
+// Locate(token) for a token being fed, which nearly always is the cursor's token or the next
+// one: those two are looked at inline, anything else is left to Locate. Returns Locate's answer.
+inline bool LocateFed(TSQLTokenList* list, TSQLTokenObj* token) {
+  PdllNode head = list->Head();
+  PdllNode tail = list->Tail();
+  PdllNode c = list->CurrentNode();
+  if (head && c && c != tail) {
+    if (c != head && c->dllnData == token) return true;
+    PdllNode n = c->dllnNext;
+    if (n && n != tail && n->dllnData == token) {
+      list->GotoNode(n);
+      return true;
+    }
+  }
+  return list->Locate(token);
+}
+
 // A part class: a factory descriptor, compared by identity (&PartClassOf<T>()).
 struct TSQLStatementPartClass {
   const char* Name;
