@@ -479,12 +479,15 @@ void TDoubleList::InitHeadTail() {
 
 void TDoubleList::AfterConstruction() {
   TSimpleDoubleList::AfterConstruction();
-  FCursorObj = Make<TDoubleListBookmark>(static_cast<TSimpleDoubleList*>(this), FHead,
-                                         TDoubleListBookmark::TListCursor());
+  cursor_.StartAsListCursor(FHead);
+  FCursorObj = &cursor_;
 }
 
 void TDoubleList::BeforeDestruction() {
-  FCursorObj.reset();
+  if (FCursorObj) {
+    FCursorObj = nullptr;
+    cursor_.EndAsListCursor();
+  }
   TSimpleDoubleList::BeforeDestruction();
 }
 

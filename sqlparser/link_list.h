@@ -233,6 +233,18 @@ class TDoubleListBookmark : public TListBookmark {
   friend class TDoubleList;
   friend class TSharedDoubleList;
   inline void SetCursorUnchecked(PdllNode node);
+  // A list's own cursor lives inside the list, not made by Make: these are its set-up and
+  // release (what AfterConstruction and BeforeDestruction do for a cursor).
+  void StartAsListCursor(PdllNode node) {
+    SetCursorUnchecked(node);
+    FIsValid = node != nullptr;
+  }
+  void EndAsListCursor() {
+    if (FOwnerList) {
+      SetCursorUnchecked(nullptr);
+      FOwnerList = nullptr;
+    }
+  }
   // Moves the cursor from its tombstone onto the first live node after it.
   PdllNode ResolveCursor();
 
@@ -349,7 +361,10 @@ class TSimpleDoubleList : public TListBaseObject {
 
 class TDoubleList : public TSimpleDoubleList {
  public:
-  using TSimpleDoubleList::TSimpleDoubleList;
+  explicit TDoubleList(TMakeKey key)
+      : TSimpleDoubleList(key),
+        cursor_(key, static_cast<TSimpleDoubleList*>(this), nullptr,
+                TDoubleListBookmark::TListCursor()) {}
   ZN_SQLP_CLASS_NAME(TDoubleList)
 
   // The cursor's item; at Bof or Eof ELinkListError "Either Bof or Eof is true ...".
@@ -393,7 +408,7 @@ class TDoubleList : public TSimpleDoubleList {
   void SetLastItem(void* item);
 
   // The cursor bookmark and its node (head at Bof, tail at Eof).
-  TDoubleListBookmark* CursorObj() const { return FCursorObj.get(); }
+  TDoubleListBookmark* CursorObj() const { return FCursorObj; }
   PdllNode CurrentNode() const { return FCursorObj ? FCursorObj->Cursor() : nullptr; }
   // Moves the cursor onto a node the caller knows to lie in this list (no check).
   void GotoNode(PdllNode node) { FCursorObj->SetCursorUnchecked(node); }
@@ -409,7 +424,13 @@ class TDoubleList : public TSimpleDoubleList {
   void BeforeDestruction() override;
 
   int FCount = 0;
-  Owned<TDoubleListBookmark> FCursorObj;
+  // The cursor: cursor_ from the set-up to the release, nil before and after.
+  TDoubleListBookmark* FCursorObj = nullptr;
+
+ private:
+  // Kept in the list itself rather than allocated apart: one allocation and release less for
+  // every window, which makes and frees its cursor with it.
+  TDoubleListBookmark cursor_;
 };
 
 class TSharedDoubleList : public TDoubleList {
@@ -523,13 +544,13 @@ inline void TDoubleListBookmark::SetCursorUnchecked(PdllNode node) {
 }
 
 inline bool TDoubleList::Bof() const {
-  const TDoubleListBookmark* c = FCursorObj.get();
+  const TDoubleListBookmark* c = FCursorObj;
   ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
   return c->Cursor() == c->FOwnerList->Head();
 }
 
 inline bool TDoubleList::Eof() const {
-  const TDoubleListBookmark* c = FCursorObj.get();
+  const TDoubleListBookmark* c = FCursorObj;
   ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
   return c->Cursor() == c->FOwnerList->Tail();
 }
