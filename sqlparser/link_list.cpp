@@ -479,7 +479,11 @@ void TDoubleList::InitHeadTail() {
 
 void TDoubleList::AfterConstruction() {
   TSimpleDoubleList::AfterConstruction();
-  cursor_.StartAsListCursor(FHead);
+  StartCursor(FHead);
+}
+
+void TDoubleList::StartCursor(PdllNode node) {
+  cursor_.StartAsListCursor(node, FHead != nullptr);
   FCursorObj = &cursor_;
 }
 
@@ -607,11 +611,19 @@ void TSharedDoubleList::AfterConstruction() {
   ZN_SQLP_ASSERT(FDataOwner != nullptr, "Mirrored list has no data owner");
   watchersOff_ = false;
   FDataOwner->AddDataUser(this, npFirstPass);
-  SetHead(mirrored_->Head());
-  SetTail(mirrored_->Tail());
-  TDoubleList::AfterConstruction();
-  // The mirrored list's cursor lies between the bounds just copied from it.
-  GotoNode(mirrored_->CurrentNode());
+  // The bounds of the mirrored list, registered as SetHead and SetTail would from nil bounds.
+  if (PdllNode head = mirrored_->Head()) {
+    FHead = head;
+    LinkWatcher(head, this, npFirstPass);
+  }
+  if (PdllNode tail = mirrored_->Tail()) {
+    FTail = tail;
+    LinkWatcher(tail, this, npFirstPass);
+  }
+  // TDoubleList's set-up, with the cursor on the mirrored list's cursor node, which lies between
+  // the bounds just copied from it.
+  TSimpleDoubleList::AfterConstruction();
+  StartCursor(mirrored_->CurrentNode());
 }
 
 void TSharedDoubleList::InitHeadTail() {

@@ -235,9 +235,9 @@ class TDoubleListBookmark : public TListBookmark {
   inline void SetCursorUnchecked(PdllNode node);
   // A list's own cursor lives inside the list, not made by Make: these are its set-up and
   // release (what AfterConstruction and BeforeDestruction do for a cursor).
-  void StartAsListCursor(PdllNode node) {
+  void StartAsListCursor(PdllNode node, bool valid) {
     SetCursorUnchecked(node);
-    FIsValid = node != nullptr;
+    FIsValid = valid;
   }
   void EndAsListCursor() {
     if (FOwnerList) {
@@ -321,8 +321,8 @@ class TSimpleDoubleList : public TListBaseObject {
   static void UnlinkWatcher(PdllNode node, TListBaseObject* requester);
   static void MoveWatcher(PdllNode from, PdllNode to, TListBaseObject* requester,
                           TNotificationPass pass);
-  // MoveWatcher for a requester whose newest registration is the one on `from` (a bookmark's
-  // single one): no search, and it stays the requester's newest.
+  // MoveWatcher for a requester whose newest or second newest registration is the one on `from`
+  // (a window's two bounds): no search.
   static inline void MoveNewestWatcher(PdllNode from, PdllNode to, TListBaseObject* requester,
                                        TNotificationPass pass);
   // Moves the record from the watchers of `from` to the front of those of `to`.
@@ -422,6 +422,8 @@ class TDoubleList : public TSimpleDoubleList {
   void InitHeadTail() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // The cursor's set-up (the end of TDoubleList's): onto `node`, valid when the list has a head.
+  void StartCursor(PdllNode node);
 
   int FCount = 0;
   // The cursor: cursor_ from the set-up to the release, nil before and after.
@@ -509,11 +511,23 @@ inline void TSimpleDoubleList::MoveNewestWatcher(PdllNode from, PdllNode to,
                                                  TListBaseObject* requester,
                                                  TNotificationPass pass) {
   TdllNotifyRecord* r = requester->notifyRegs_;
-  if (!from || !to || !r || r->dllNode != from) {
-    MoveWatcher(from, to, requester, pass);
-    return;
+  if (from && to && r) {
+    if (r->dllNode == from) {
+      RelinkWatcher(r, from, to, pass);
+      return;
+    }
+    // A window's other bound: the second registration, which MoveWatcher would find and put in
+    // front of the requester's registrations.
+    TdllNotifyRecord* second = r->nextOfRequester;
+    if (second && second->dllNode == from) {
+      r->nextOfRequester = second->nextOfRequester;
+      RelinkWatcher(second, from, to, pass);
+      second->nextOfRequester = r;
+      requester->notifyRegs_ = second;
+      return;
+    }
   }
-  RelinkWatcher(r, from, to, pass);
+  MoveWatcher(from, to, requester, pass);
 }
 
 inline void TSimpleDoubleList::RelinkWatcher(TdllNotifyRecord* r, PdllNode from, PdllNode to,
