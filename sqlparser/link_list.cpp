@@ -820,7 +820,7 @@ void TSharedDoubleList::NodeNotify(PdllNode node, int event, int relation) {
   }
 }
 
-void TSharedDoubleList::CheckPositionedList(TDoubleList* positionedList) const {
+void TSharedDoubleList::CheckOtherPositionedList(TDoubleList* positionedList) const {
   if (FIsDataOwner) throw ELinkListError(Format(kNotMirroringList, {kCantSetStartEnd}));
   if (positionedList != FDataOwner) {
     auto* shared = positionedList->AsSharedList();

@@ -470,8 +470,9 @@ class TSharedDoubleList : public TDoubleList {
                         TNotificationPass pass) override;
   void DataNotify(void* item, int event) override;
   void NotifyNode(PdllNode node, int event) override;
-  void SetHead(PdllNode node) override;
-  void SetTail(PdllNode node) override;
+  // (final: the window's own bound moves call them directly.)
+  void SetHead(PdllNode node) final;
+  void SetTail(PdllNode node) final;
   // A mirror deletes the nodes between its bounds from the shared chain.
   void Clear() override;
   void OwnerListDestroyed() override;
@@ -497,7 +498,14 @@ class TSharedDoubleList : public TDoubleList {
   bool FStrictStartPos = false;
 
  private:
-  void CheckPositionedList(TDoubleList* positionedList) const;
+  // Raises when the window may not be positioned by the list (see SetStartPos); inline for a
+  // window positioned by itself or its data owner.
+  void CheckPositionedList(TDoubleList* positionedList) const {
+    if (FIsDataOwner || (positionedList != this && positionedList != FDataOwner)) {
+      CheckOtherPositionedList(positionedList);
+    }
+  }
+  void CheckOtherPositionedList(TDoubleList* positionedList) const;
   void SetEndPosInternal(TDoubleList* positionedList, bool strictEndPos);
   // Whether the node lies between the bounds, both included, the bounds being ordered.
   bool ContainsNodeOrdered(PdllNode node) const;
@@ -549,7 +557,7 @@ inline void TSimpleDoubleList::RelinkWatcher(TdllNotifyRecord* r, PdllNode from,
 
 // The moves every list makes all the time, inline.
 
-inline void TDoubleListBookmark::SetCursorUnchecked(PdllNode node) {
+[[gnu::always_inline]] inline void TDoubleListBookmark::SetCursorUnchecked(PdllNode node) {
   if (node == FCursor) return;
   PdllNode old = FCursor;
   FCursor = node;
