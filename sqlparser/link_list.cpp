@@ -290,6 +290,7 @@ void TSimpleDoubleList::LinkWatcher(PdllNode node, TListBaseObject* requester,
   node->dllnNotifiers = r;
   r->nextOfRequester = requester->notifyRegs_;
   requester->notifyRegs_ = r;
+  NoteWatcherKind(node, requester, pass);
 }
 
 void TSimpleDoubleList::UnlinkWatcher(PdllNode node, TListBaseObject* requester) {
@@ -388,7 +389,14 @@ void TSimpleDoubleList::NotifyNode(PdllNode node, int event) {
   // is looked at when its turn comes, as the earlier deliveries may move bounds onto it.
   for (auto [n, relation] : {std::pair{node, nrSelf}, {next, nrNext}, {prev, nrPrev}}) {
     ZN_SQLP_ASSERT(n != nullptr, "Notified node is nil");
-    if (n->dllnNotifiers) DeliverToNode(n, event, relation);
+    if (!n->dllnNotifiers) continue;
+    // An insertion just before a node concerns only windows with a strict end there, when no
+    // other kind of watcher has been on the node.
+    if (event == neInserted && relation == nrNext && n->dllnStrictEnds == 0 &&
+        !n->dllnOtherWatchers) {
+      continue;
+    }
+    DeliverToNode(n, event, relation);
   }
 }
 
@@ -618,6 +626,7 @@ void TSharedDoubleList::AfterConstruction() {
   }
   if (PdllNode tail = mirrored_->Tail()) {
     FTail = tail;
+    if (FStrictEndPos) ++tail->dllnStrictEnds;
     LinkWatcher(tail, this, npFirstPass);
   }
   // TDoubleList's set-up, with the cursor on the mirrored list's cursor node, which lies between
@@ -642,6 +651,7 @@ void TSharedDoubleList::BeforeDestruction() {
       FDataOwner->RemoveDataUser(this);
       // Both bounds at once, without looking the records up.
       DropNodeRegistrations();
+      if (FStrictEndPos && FTail) --FTail->dllnStrictEnds;
       FHead = nullptr;
       FTail = nullptr;
       boundsOrdered_ = false;
@@ -659,7 +669,7 @@ void TSharedDoubleList::OwnerListDestroyed() {
   SetHead(nullptr);
   SetTail(nullptr);
   FStrictStartPos = false;
-  FStrictEndPos = false;
+  SetStrictEnd(false);
   if (FDataOwner) FDataOwner->RemoveDataUser(this);
   FDataOwner = nullptr;
   watchersOff_ = true;
@@ -741,6 +751,10 @@ void TSharedDoubleList::SetTail(PdllNode node) {
   boundsOrdered_ = false;
   PdllNode old = FTail;
   FTail = node;
+  if (FStrictEndPos) {
+    if (old) --old->dllnStrictEnds;
+    if (node) ++node->dllnStrictEnds;
+  }
   MoveNewestWatcher(old, node, this, npFirstPass);
 }
 
@@ -926,7 +940,7 @@ void TSharedDoubleList::SetEndPosInternal(TDoubleList* positionedList, bool stri
   if (!(reachable ? ContainsNodeOrdered(CurrentNode()) : ContainsNode(CurrentNode()))) {
     FCursorObj->Reset();
   }
-  FStrictEndPos = strictEndPos;
+  SetStrictEnd(strictEndPos);
   ZN_SQLP_ASSERT(reachable, "Tail is not reachable from head");
   boundsOrdered_ = true;
 }

@@ -105,6 +105,11 @@ struct TdllNode : TPooled {
   uint32_t dllnRefs = 0;
   // Deleted while referenced: a tombstone (see the file comment).
   bool dllnDead = false;
+  // Some watcher other than a window's bound has been on the node (never cleared).
+  bool dllnOtherWatchers = false;
+  // Windows whose tail is the node with StrictEndPos. With no other watcher ever, these are the
+  // only ones an insertion just before the node can concern.
+  uint32_t dllnStrictEnds = 0;
 };
 using PdllNode = TdllNode*;
 
@@ -328,6 +333,11 @@ class TSimpleDoubleList : public TListBaseObject {
   // Moves the record from the watchers of `from` to the front of those of `to`.
   static inline void RelinkWatcher(TdllNotifyRecord* r, PdllNode from, PdllNode to,
                                    TNotificationPass pass);
+  // Marks the node when the watcher is not a window's bound (see TdllNode::dllnOtherWatchers).
+  static void NoteWatcherKind(PdllNode node, const TListBaseObject* requester,
+                              TNotificationPass pass) {
+    if (pass != npFirstPass || !requester->sharedListInsertions_) node->dllnOtherWatchers = true;
+  }
   // A reference on the node (a bookmark's); dropping the last one of a tombstone frees it.
   static void RefNode(PdllNode node) { ++node->dllnRefs; }
   static void UnrefNode(PdllNode node) {
@@ -513,6 +523,19 @@ class TSharedDoubleList : public TDoubleList {
   // The head is known to precede the tail: set once a bound move has been checked, kept by the
   // moves that cannot reorder the bounds, dropped by any other.
   bool boundsOrdered_ = false;
+
+  // Keeps TdllNode::dllnStrictEnds of the tail node.
+  void SetStrictEnd(bool strict) {
+    if (strict == FStrictEndPos) return;
+    if (FTail) {
+      if (strict) {
+        ++FTail->dllnStrictEnds;
+      } else {
+        --FTail->dllnStrictEnds;
+      }
+    }
+    FStrictEndPos = strict;
+  }
 };
 
 inline void TSimpleDoubleList::MoveNewestWatcher(PdllNode from, PdllNode to,
@@ -549,6 +572,7 @@ inline void TSimpleDoubleList::RelinkWatcher(TdllNotifyRecord* r, PdllNode from,
   if (r->dllNextNotifier) r->dllNextNotifier->dllPrevNotifier = r->dllPrevNotifier;
   r->dllNotifyPass = pass;
   r->dllNode = to;
+  NoteWatcherKind(to, r->dllRequester, pass);
   r->dllPrevNotifier = nullptr;
   r->dllNextNotifier = to->dllnNotifiers;
   if (to->dllnNotifiers) to->dllnNotifiers->dllPrevNotifier = r;

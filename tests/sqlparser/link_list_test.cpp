@@ -74,6 +74,26 @@ TEST_F(ListFixture, AddThroughAWindowAndStrictEnds) {
   EXPECT_EQ(owner->Count(), 4);
 }
 
+TEST_F(ListFixture, StrictEndsKeepOutInsertionsAfterTheirFlagsChangeOrAreCopied) {
+  Fill(3);
+  auto w = Window(2, 2, false, false);  // tail: node 3, loose
+  At(2);
+  w->SetEndPos(owner.get(), true);  // strict in place
+  owner->InsertAfterCurrent(I(7), false);
+  EXPECT_EQ(Items(*w), (std::vector<int>{2}));  // w's tail moved onto 7
+  auto copy = Make<TSharedDoubleList>(static_cast<TDoubleList*>(w.get()));  // strict end copied
+  ASSERT_TRUE(copy->StrictEndPos());
+  w.reset();  // the copy still ends strictly at 7
+  At(2);
+  owner->InsertAfterCurrent(I(8), false);
+  EXPECT_EQ(Items(*copy), (std::vector<int>{2}));
+  At(2);
+  copy->SetEndPos(owner.get(), false);  // loose again: the next insertion before its tail is in
+  owner->InsertAfterCurrent(I(9), false);
+  EXPECT_EQ(Items(*copy), (std::vector<int>{2, 9}));
+  EXPECT_EQ(Items(*owner), (std::vector<int>{1, 2, 9, 8, 7, 3}));
+}
+
 TEST_F(ListFixture, InsertAfterHeadWithStrictStart) {
   Fill(3);
   auto nonEmpty = Window(2, 2, true, false);
