@@ -20,7 +20,10 @@ mkdir -p "$out_dir"
 
 PEERS=${PEERS:-"pg_query sqlparse nsp"} PEERS_OUT="$out_dir" "$peers_dir/run-all.sh" "$corpus"
 echo
-"$bench" "$corpus" --json --min-seconds "${ZN_BENCH_SECONDS:-2}" | tee "$out_dir/$name.zn.txt"
+# PEERS_CPU pins this project's runner to the same CPU as the peers' runners.
+pin=()
+[ -n "${PEERS_CPU:-}" ] && pin=(taskset -c "$PEERS_CPU")
+"${pin[@]}" "$bench" "$corpus" --json --min-seconds "${ZN_BENCH_SECONDS:-2}" | tee "$out_dir/$name.zn.txt"
 
 /usr/bin/python3 - "$out_dir/$name.jsonl" "$out_dir/$name.zn.txt" <<'EOF'
 import json, sys
