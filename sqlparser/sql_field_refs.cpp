@@ -361,7 +361,7 @@ void TSQLKeywordPartList::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* t
   }
   if (FParseComplete) throw ESQLInvalidParseState(Format(kPartParseFinished, {ClassName()}));
   if (IsIgnoredToken(token)) {
-    if (keywordSeen_) LocateFed(FTokenList.get(), token);
+    if (keywordSeen_) FTokenList->Locate(token);
     return;
   }
   if (!keywordSeen_) {
@@ -372,7 +372,7 @@ void TSQLKeywordPartList::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* t
   }
   if (!token->TokenSymbolIs("BY")) throw ESQLParserException(NoByMessage());
   inItemList_ = true;
-  LocateFed(FTokenList.get(), token);
+  FTokenList->Locate(token);
 }
 
 std::string TSQLKeywordPartList::AsString() {

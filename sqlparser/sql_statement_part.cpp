@@ -156,7 +156,7 @@ void TSQLStatementPart::ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* tok
   if (FParseComplete) throw ESQLInvalidParseState(Format(kPartParseFinished, {ClassName()}));
   CheckTokenValid(token);
   // (The base positions on the token, or raises when it is not in the window.)
-  if (!LocateFed(this, token)) TSQLTokenList::ExecuteTokenAdded(sender, token);
+  if (!Locate(token)) TSQLTokenList::ExecuteTokenAdded(sender, token);
   if (!FParseStarted) DoParseStarted();
 }
 
@@ -288,12 +288,12 @@ void TSQLStatementPartList::SetAsString(std::string_view value) {
 void TSQLStatementPartList::StartParse(TSQLTokenObj* token) {
   if (FParenEnclosedList && token->TokenType() != stLParen) {
     if (!IsIgnoredToken(token)) throw ESQLInvalidParseState(kParenListMustStartWithParen);
-    LocateFed(FTokenList.get(), token);
+    FTokenList->Locate(token);
     MoveStartPos(FTokenList.get(), FTokenList.get(), true);
     return;  // still not started
   }
   FParseStarted = true;
-  LocateFed(FTokenList.get(), token);
+  FTokenList->Locate(token);
   MoveStartPos(FTokenList.get(), FTokenList.get(), true);
 }
 
@@ -308,7 +308,7 @@ void TSQLStatementPartList::ExecuteTokenAdded(TSqlpObject* /*sender*/, TSQLToken
   if (!handled && FParenEnclosedList && token->TokenType() == stRParen &&
       (!FCurrentPart || FCurrentPart->CanParseEnd())) {
     if (FCurrentPart) FCurrentPart->CompleteParseAtPreviousToken();
-    LocateFed(FTokenList.get(), token);
+    FTokenList->Locate(token);
     SetParseComplete(true);
     return;
   }
@@ -325,7 +325,7 @@ void TSQLStatementPartList::ExecuteTokenAdded(TSqlpObject* /*sender*/, TSQLToken
       if (FCurrentPart->ParseComplete()) FCurrentPart = nullptr;
     }
   }
-  LocateFed(FTokenList.get(), token);
+  FTokenList->Locate(token);
 }
 
 }  // namespace zn::sqlp

@@ -71,30 +71,6 @@ class ESQLInvalidTokenEncountered : public ESQLParserException {
 void MoveStartPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictStartPos);
 void MoveEndPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictEndPos);
 
-// Locate(token) for a token being fed, which nearly always is the cursor's token, the next one
-// or the window's last one: those are looked at inline, in Locate's order, anything else is left
-// to Locate. Returns Locate's answer.
-inline bool LocateFed(TSQLTokenList* list, TSQLTokenObj* token) {
-  PdllNode head = list->Head();
-  PdllNode tail = list->Tail();
-  if (!head || !tail) return list->Locate(token);
-  PdllNode c = list->CurrentNode();
-  if (c && c != tail) {
-    if (c != head && c->dllnData == token) return true;
-    PdllNode n = c->dllnNext;
-    if (n && n != tail && n->dllnData == token) {
-      list->GotoNode(n);
-      return true;
-    }
-  }
-  PdllNode last = tail->dllnPrev;
-  if (last && last != head && last->dllnData == token) {
-    list->GotoNode(last);
-    return true;
-  }
-  return list->Locate(token);
-}
-
 // A part class: a factory descriptor, compared by identity (&PartClassOf<T>()).
 struct TSQLStatementPartClass {
   const char* Name;

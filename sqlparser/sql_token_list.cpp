@@ -121,22 +121,6 @@ void TSQLTokenList::ExecuteTokenAdded(TSqlpObject* /*sender*/, TSQLTokenObj* tok
   if (!Locate(token)) throw ESQLParserException(Format(kTokenNotInStatementPart, {ClassName()}));
 }
 
-bool TSQLTokenList::Locate(TSQLTokenObj* token) {
-  if (!FHead) return TDoubleList::Locate(static_cast<void*>(token));
-  PdllNode c = CurrentNode();
-  if (c && c != FHead && c != FTail && c->dllnData == token) return true;
-  if (c && c != FTail && c->dllnNext && c->dllnNext != FTail && c->dllnNext->dllnData == token) {
-    GotoNode(c->dllnNext);
-    return true;
-  }
-  PdllNode last = FTail->dllnPrev;
-  if (last && last != FHead && last->dllnData == token) {
-    GotoNode(last);
-    return true;
-  }
-  return TDoubleList::Locate(static_cast<void*>(token));
-}
-
 Owned<TDoubleListBookmark> TSQLTokenList::GetBookmark() {
   return Owned<TDoubleListBookmark>(GetTokenBookmark().release());
 }

@@ -123,8 +123,9 @@ class TSQLTokenList : public TSharedDoubleList {
   static std::string TokenTextOf(const TSQLTokenObj* token);
 
   using TDoubleList::Locate;
-  // Cursor onto `token` (see the file comment); false when it is not in the window.
-  bool Locate(TSQLTokenObj* token);
+  // Cursor onto `token` (see the file comment); false when it is not in the window. The
+  // constant-time looks are inline: parts call this on every token they are fed.
+  inline bool Locate(TSQLTokenObj* token);
 
   TCustomSQLStatement* OwnerStatement() const { return FOwnerStatement; }
 
@@ -224,5 +225,21 @@ std::vector<std::unique_ptr<TSQLTokenObj>> ParseTextToTokens(std::string_view te
 // their tokens).
 void TrimTokenList(TSQLTokenList* list, bool freeTokens, const TSQLTokenSet& kinds);
 void TrimTokens(std::vector<std::unique_ptr<TSQLTokenObj>>& tokens, const TSQLTokenSet& kinds);
+
+inline bool TSQLTokenList::Locate(TSQLTokenObj* token) {
+  if (!FHead) return TDoubleList::Locate(static_cast<void*>(token));
+  PdllNode c = CurrentNode();
+  if (c && c != FHead && c != FTail && c->dllnData == token) return true;
+  if (c && c != FTail && c->dllnNext && c->dllnNext != FTail && c->dllnNext->dllnData == token) {
+    GotoNode(c->dllnNext);
+    return true;
+  }
+  PdllNode last = FTail->dllnPrev;
+  if (last && last != FHead && last->dllnData == token) {
+    GotoNode(last);
+    return true;
+  }
+  return TDoubleList::Locate(static_cast<void*>(token));
+}
 
 }  // namespace zn::sqlp
