@@ -96,7 +96,7 @@ struct TdllNotifyRecord : TPooled {
 };
 using PdllNotifyRecord = TdllNotifyRecord*;
 
-struct TdllNode : TPooled {
+struct TdllNode : TPooledInLane<kPoolLaneChainNode> {
   TdllNode* dllnNext = nullptr;
   TdllNode* dllnPrev = nullptr;
   void* dllnData = nullptr;  // nil in sentinels and tombstones
@@ -111,6 +111,7 @@ struct TdllNode : TPooled {
   // only ones an insertion just before the node can concern.
   uint32_t dllnStrictEnds = 0;
 };
+static_assert(sizeof(TdllNode) <= PoolBlockBytes(kPoolLaneChainNode), "a chain node outgrew its lane");
 using PdllNode = TdllNode*;
 
 // A data user of one list: doubly linked in the list's chain (newest first) and, so that it

@@ -19,7 +19,7 @@ struct TPoolThread : TPoolThreadLists {
   size_t nextSlab = 0;       // slabs[nextSlab..] are not carved since the last restart
   // Blocks of this pool freed on other threads, waiting to be taken over.
   std::mutex handedBackMutex;
-  TPoolFreeBlock* handedBack[kPoolClasses] = {};
+  TPoolFreeBlock* handedBack[kPoolLanes] = {};
   std::atomic<bool> anyHandedBack{false};
 };
 
@@ -51,16 +51,16 @@ char* NewSlab(TPoolThread& pool) {
 // Takes over the blocks other threads handed back; false when there were none.
 bool TakeHandedBack(TPoolThread& pool) {
   if (!pool.anyHandedBack.load(std::memory_order_acquire)) return false;
-  TPoolFreeBlock* taken[kPoolClasses];
+  TPoolFreeBlock* taken[kPoolLanes];
   {
     std::lock_guard<std::mutex> lock(pool.handedBackMutex);
-    for (size_t c = 0; c < kPoolClasses; ++c) {
+    for (size_t c = 0; c < kPoolLanes; ++c) {
       taken[c] = pool.handedBack[c];
       pool.handedBack[c] = nullptr;
     }
     pool.anyHandedBack.store(false, std::memory_order_relaxed);
   }
-  for (size_t c = 0; c < kPoolClasses; ++c) {
+  for (size_t c = 0; c < kPoolLanes; ++c) {
     while (TPoolFreeBlock* b = taken[c]) {
       taken[c] = b->next;
       b->next = pool.heads[c];
@@ -101,7 +101,7 @@ void* PoolRefill(TPoolThreadLists& lists, size_t cls) {
       return block;
     }
   }
-  const size_t block = (cls + 1) * kPoolGranule;
+  const size_t block = PoolBlockBytes(cls);
   char* next = pool.bumpNext[cls];
   if (!next || size_t(pool.bumpEnd[cls] - next) < block) {
     char* slab = NewSlab(pool);
@@ -115,7 +115,7 @@ void* PoolRefill(TPoolThreadLists& lists, size_t cls) {
 
 void PoolRestart(TPoolThreadLists& lists) noexcept {
   TPoolThread& pool = Full(lists);
-  for (size_t c = 0; c < kPoolClasses; ++c) {
+  for (size_t c = 0; c < kPoolLanes; ++c) {
     pool.heads[c] = nullptr;
     pool.bumpNext[c] = nullptr;
     pool.bumpEnd[c] = nullptr;

@@ -37,6 +37,15 @@ namespace zn::sqlp {
 inline constexpr size_t kPoolGranule = 16;
 inline constexpr size_t kPoolMaxBlock = 512;
 inline constexpr size_t kPoolClasses = kPoolMaxBlock / kPoolGranule;
+// Lanes past the size classes, each for one kind of block that is walked in chain order (its
+// blocks lie side by side, in allocation order, without other objects of its size between them).
+inline constexpr size_t kPoolLaneChainNode = kPoolClasses;
+inline constexpr size_t kPoolLanes = kPoolClasses + 1;
+inline constexpr size_t kPoolLaneBlock[kPoolLanes - kPoolClasses] = {48};
+// Block size of a size class or lane.
+constexpr size_t PoolBlockBytes(size_t lane) {
+  return lane < kPoolClasses ? (lane + 1) * kPoolGranule : kPoolLaneBlock[lane - kPoolClasses];
+}
 inline constexpr size_t kPoolSlabBytes = 64 * 1024;  // also the slabs' alignment
 
 struct TPoolFreeBlock {
@@ -45,10 +54,10 @@ struct TPoolFreeBlock {
 
 // One thread's pool; its hot part (the rest is private to sqlp_pool.cpp).
 struct TPoolThreadLists {
-  TPoolFreeBlock* heads[kPoolClasses] = {};
+  TPoolFreeBlock* heads[kPoolLanes] = {};
   // The part of each class's current slab not carved yet.
-  char* bumpNext[kPoolClasses] = {};
-  char* bumpEnd[kPoolClasses] = {};
+  char* bumpNext[kPoolLanes] = {};
+  char* bumpEnd[kPoolLanes] = {};
   // Blocks of this pool's slabs not on its free lists (in use, or handed back by other threads
   // and not yet taken over).
   int64_t live = 0;
@@ -81,27 +90,44 @@ inline TPoolThreadLists* SlabOwnerOf(void* p) noexcept {
   return header->owner;
 }
 
+// A block of size class or lane `lane` from the calling thread's pool.
+inline void* PoolAllocateIn(size_t lane) {
+  TPoolThreadLists& lists = PoolOfThread();
+  TPoolFreeBlock* block = lists.heads[lane];
+  if (block) {
+    lists.heads[lane] = block->next;
+    ++lists.live;
+    return block;
+  }
+  char* next = lists.bumpNext[lane];
+  const size_t bytes = PoolBlockBytes(lane);
+  if (next && size_t(lists.bumpEnd[lane] - next) >= bytes) {
+    lists.bumpNext[lane] = next + bytes;
+    ++lists.live;
+    return next;
+  }
+  return PoolRefill(lists, lane);
+}
+
+inline void PoolReleaseIn(void* p, size_t lane) noexcept {
+  TPoolThreadLists& lists = PoolOfThread();
+  TPoolThreadLists* owner = SlabOwnerOf(p);
+  if (owner != &lists) {
+    PoolHandBack(*owner, p, lane);
+    return;
+  }
+  auto* block = static_cast<TPoolFreeBlock*>(p);
+  block->next = lists.heads[lane];
+  lists.heads[lane] = block;
+  if (--lists.live == 0) PoolRestart(lists);
+}
+
 inline void* PoolAllocate(size_t size) {
 #ifdef ZN_SQLP_POOL_PASSTHROUGH
   return ::operator new(size);
 #else
   if (size > kPoolMaxBlock || size == 0) return ::operator new(size);
-  const size_t cls = (size - 1) / kPoolGranule;
-  TPoolThreadLists& lists = PoolOfThread();
-  TPoolFreeBlock* block = lists.heads[cls];
-  if (block) {
-    lists.heads[cls] = block->next;
-    ++lists.live;
-    return block;
-  }
-  char* next = lists.bumpNext[cls];
-  const size_t bytes = (cls + 1) * kPoolGranule;
-  if (next && size_t(lists.bumpEnd[cls] - next) >= bytes) {
-    lists.bumpNext[cls] = next + bytes;
-    ++lists.live;
-    return next;
-  }
-  return PoolRefill(lists, cls);
+  return PoolAllocateIn((size - 1) / kPoolGranule);
 #endif
 }
 
@@ -115,17 +141,7 @@ inline void PoolRelease(void* p, size_t size) noexcept {
     ::operator delete(p);
     return;
   }
-  const size_t cls = (size - 1) / kPoolGranule;
-  TPoolThreadLists& lists = PoolOfThread();
-  TPoolThreadLists* owner = SlabOwnerOf(p);
-  if (owner != &lists) {
-    PoolHandBack(*owner, p, cls);
-    return;
-  }
-  auto* block = static_cast<TPoolFreeBlock*>(p);
-  block->next = lists.heads[cls];
-  lists.heads[cls] = block;
-  if (--lists.live == 0) PoolRestart(lists);
+  PoolReleaseIn(p, (size - 1) / kPoolGranule);
 #endif
 }
 
@@ -134,6 +150,29 @@ inline void PoolRelease(void* p, size_t size) noexcept {
 struct TPooled {
   static void* operator new(size_t size) { return PoolAllocate(size); }
   static void operator delete(void* p, size_t size) noexcept { PoolRelease(p, size); }
+};
+
+// The same, from a lane of its own: `Lane` holds only this class's blocks.
+template <size_t Lane>
+struct TPooledInLane {
+  static void* operator new(size_t size) {
+#ifdef ZN_SQLP_POOL_PASSTHROUGH
+    return ::operator new(size);
+#else
+    if (size > PoolBlockBytes(Lane)) return PoolAllocate(size);  // a larger derived class
+    return PoolAllocateIn(Lane);
+#endif
+  }
+  static void operator delete(void* p, size_t size) noexcept {
+#ifdef ZN_SQLP_POOL_PASSTHROUGH
+    ::operator delete(p);
+    (void)size;
+#else
+    if (!p) return;
+    if (size > PoolBlockBytes(Lane)) return PoolRelease(p, size);
+    PoolReleaseIn(p, Lane);
+#endif
+  }
 };
 
 }  // namespace zn::sqlp

@@ -66,6 +66,48 @@ TEST(SqlpPool, BlocksFreedOnAnotherThreadReturnToTheirPool) {
   }).join();
 }
 
+TEST(SqlpPool, ALaneKeepsItsBlocksSideBySide) {
+  // Chain nodes are walked in chain order: blocks of the same size taken in between (records,
+  // bookmarks) must not spread them apart. Their lane is restarted and handed back with the rest.
+  struct TNode : TPooledInLane<kPoolLaneChainNode> {
+    char bytes[PoolBlockBytes(kPoolLaneChainNode)];
+  };
+  std::thread([] {
+    std::vector<TNode*> nodes;
+    std::vector<TBlock*> others;
+    for (int i = 0; i < 3000; ++i) {  // several slabs of each
+      nodes.push_back(new TNode());
+      others.push_back(new TBlock());
+    }
+    size_t adjacent = 0;
+    for (size_t i = 1; i < nodes.size(); ++i) {
+      adjacent += reinterpret_cast<char*>(nodes[i]) - reinterpret_cast<char*>(nodes[i - 1]) ==
+                  ptrdiff_t(sizeof(TNode));
+    }
+    EXPECT_GE(adjacent, nodes.size() - 5);  // a step only where a new slab starts
+    // Freed on another thread, in scrambled order: handed back into the lane, not a size class.
+    std::thread([&] {
+      for (size_t i = 0; i < nodes.size(); ++i) delete nodes[(i * 7919) % nodes.size()];
+    }).join();
+    for (TBlock* b : others) delete b;
+    std::set<TNode*> freed(nodes.begin(), nodes.end());
+    std::vector<TBlock*> blocks;
+    for (int i = 0; i < 6000; ++i) {
+      blocks.push_back(new TBlock());
+      EXPECT_EQ(freed.count(reinterpret_cast<TNode*>(blocks.back())), 0u);
+    }
+    std::set<TNode*> seen;
+    std::vector<TNode*> again;
+    for (int i = 0; i < 6000; ++i) {
+      again.push_back(new TNode());
+      EXPECT_TRUE(seen.insert(again.back()).second);
+    }
+    for (TNode* n : nodes) EXPECT_EQ(seen.count(n), 1u);
+    for (TNode* n : again) delete n;
+    for (TBlock* b : blocks) delete b;
+  }).join();
+}
+
 TEST(SqlpPool, LargeBlocksComeFromTheHeap) {
   struct TBig : TPooled {
     char bytes[kPoolMaxBlock + 1];
