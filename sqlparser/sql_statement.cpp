@@ -139,8 +139,8 @@ void TCustomSQLStatement::MakeOriginalSQL() const {
   list->SetOwnsAll(true);
   size_t start = 0;
   for (const TParsedToken& t : parsed_) {
-    list->NewToken()->SetTokenInfo(parsedText_.substr(start, t.textEnd - start), t.tokenType,
-                                   t.quoted, t.startQuote, t.endQuote);
+    list->NewToken()->SetTokenInfo(parsedText_.substr(start, t.textEnd - start),
+                                   TSQLToken(t.tokenType), t.quoted, t.startQuote, t.endQuote);
     start = t.textEnd;
   }
   FOriginalSQL = std::move(list);
@@ -175,12 +175,15 @@ void TCustomSQLStatement::DoTokenParsed() {
   ZN_SQLP_ASSERT(FOwnerParser != nullptr, "Statement without parser");
   if (originalPending_) {
     const TBasicSQLParser& p = *FOwnerParser;
-    parsedText_ += p.TokenString();
-    parsed_.push_back({parsedText_.size(), p.StartQuote(), p.EndQuote(), p.TokenType(),
-                       p.TokenQuoted()});
-  } else {
-    FOriginalSQL->NewToken()->AssignTokenInfo(*FOwnerParser);
+    if (parsedText_.size() + p.TokenString().size() <= UINT32_MAX) {
+      parsedText_ += p.TokenString();
+      parsed_.push_back({uint32_t(parsedText_.size()), p.StartQuote(), p.EndQuote(),
+                         uint8_t(p.TokenType()), p.TokenQuoted()});
+    } else {
+      MakeOriginalSQL();
+    }
   }
+  if (!originalPending_) FOriginalSQL->NewToken()->AssignTokenInfo(*FOwnerParser);
   TSQLTokenObj* token = FCurrentSQL->NewToken();
   token->AssignTokenInfo(*FOwnerParser);
   FCurrentToken = token;

@@ -191,13 +191,16 @@ class TCustomSQLStatement : public TSqlpObject {
   friend class TSQLTokenList;
   // One parsed token of the original copy not yet built: its text is
   // parsedText_[previous textEnd, textEnd).
+  // 16 bytes a token: a statement's text up to 4 GiB is kept this way (past it, the copy is
+  // built as a list at once).
   struct TParsedToken {
-    size_t textEnd;
+    uint32_t textEnd;
     char32_t startQuote;
     char32_t endQuote;
-    TSQLToken tokenType;
+    uint8_t tokenType;
     bool quoted;
   };
+  static_assert(sizeof(TParsedToken) == 16);
   void MakeOriginalSQL() const;
   // The original list when it exists already (no list can mirror one that does not).
   TSQLTokenHolderList* BuiltOriginalSQL() const { return FOriginalSQL.get(); }
