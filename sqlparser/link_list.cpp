@@ -11,14 +11,18 @@ namespace zn::sqlp {
 // TDoubleListBookmark
 
 void TDoubleListBookmark::AfterConstruction() {
+  // The constructor left the initial node in FCursor, unreferenced: take it out before anything
+  // can raise, so that the release finds no cursor to drop.
+  const PdllNode initialNode = FCursor;
+  FCursor = nullptr;
   TListBookmark::AfterConstruction();
   if (!listCursor_) FOwnerList->AddDataUser(this, npSecondPass);
   if (trusted_) {
-    SetCursorUnchecked(initialNode_);
+    SetCursorUnchecked(initialNode);
   } else {
-    SetCursor(initialNode_);
+    SetCursor(initialNode);
   }
-  FIsValid = initialNode_ != nullptr;
+  FIsValid = initialNode != nullptr;
 }
 
 void TDoubleListBookmark::BeforeDestruction() {

@@ -174,21 +174,22 @@ class TDoubleListBookmark : public TListBookmark {
  public:
   // A bookmark of `ownerList` on `node` (nil: an invalid bookmark). The node must lie in the
   // list, else ELinkListError "New cursor is not part of the list" is raised.
+  // (Until AfterConstruction, FCursor holds the initial node without a reference on it.)
   TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node)
-      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node) {
+      : TListBookmark(key), FCursor(node), FOwnerList(ownerList) {
     ignoresInsertions_ = true;
   }
   // Used by the lists themselves for a node they know to lie in the list (no walk).
   TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node, bool knownInList)
-      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node), trusted_(knownInList) {
+      : TListBookmark(key), FCursor(node), FOwnerList(ownerList), trusted_(knownInList) {
     ignoresInsertions_ = true;
   }
   // A list's own cursor: not a data user of any list; the list tells it itself of a clear and
-  // of the end of the list it depends on (two registrations less for every window).
+  // of the end of the list it depends on (two registrations less for every window). It starts
+  // on no node (StartAsListCursor places it).
   struct TListCursor {};
-  TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node, TListCursor)
-      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node), trusted_(true),
-        listCursor_(true) {
+  TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, TListCursor)
+      : TListBookmark(key), FOwnerList(ownerList), trusted_(true), listCursor_(true) {
     ignoresInsertions_ = true;
   }
   ZN_SQLP_CLASS_NAME(TDoubleListBookmark)
@@ -256,9 +257,9 @@ class TDoubleListBookmark : public TListBookmark {
 
   // Read only through Cursor(): it may be a tombstone.
   PdllNode FCursor = nullptr;
-  bool FIsValid = false;
   TSimpleDoubleList* FOwnerList = nullptr;
-  PdllNode initialNode_ = nullptr;
+  // The flags together after the pointers: 56 bytes (a list's own cursor lives in every list).
+  bool FIsValid = false;
   bool trusted_ = false;
   bool listCursor_ = false;
 };
@@ -374,8 +375,7 @@ class TDoubleList : public TSimpleDoubleList {
  public:
   explicit TDoubleList(TMakeKey key)
       : TSimpleDoubleList(key),
-        cursor_(key, static_cast<TSimpleDoubleList*>(this), nullptr,
-                TDoubleListBookmark::TListCursor()) {}
+        cursor_(key, static_cast<TSimpleDoubleList*>(this), TDoubleListBookmark::TListCursor()) {}
   ZN_SQLP_CLASS_NAME(TDoubleList)
 
   // The cursor's item; at Bof or Eof ELinkListError "Either Bof or Eof is true ...".
@@ -502,6 +502,9 @@ class TSharedDoubleList : public TDoubleList {
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
+  // The list given to mirror (nil for a data owner), as the constructor received it.
+  TDoubleList* MirroredList() const { return mirrored_; }
+
   TDoubleList* FDataOwner = nullptr;
   bool FChangeInThisList = false;
   bool FIsDataOwner = true;
@@ -520,10 +523,11 @@ class TSharedDoubleList : public TDoubleList {
   void SetEndPosInternal(TDoubleList* positionedList, bool strictEndPos);
   // Whether the node lies between the bounds, both included, the bounds being ordered.
   bool ContainsNodeOrdered(PdllNode node) const;
-  TDoubleList* mirrored_ = nullptr;
   // The head is known to precede the tail: set once a bound move has been checked, kept by the
-  // moves that cannot reorder the bounds, dropped by any other.
+  // moves that cannot reorder the bounds, dropped by any other. (Beside the protected flags, so
+  // that the flags share one word.)
   bool boundsOrdered_ = false;
+  TDoubleList* mirrored_ = nullptr;
 
   // Keeps TdllNode::dllnStrictEnds of the tail node.
   void SetStrictEnd(bool strict) {

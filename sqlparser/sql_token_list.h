@@ -71,11 +71,13 @@ class TSQLTokenObj : public TPooled {
   TSQLToken TokenType() const { return FTokenType; }
 
  private:
+  // The string first and the small fields packed after it: 48 bytes, one pool size class less
+  // than with the string between them.
+  std::string FTokenString;
   char32_t FEndQuote = 0;
   char32_t FStartQuote = 0;
-  bool FTokenQuoted = false;
-  std::string FTokenString;
   TSQLToken FTokenType = stSymbol;
+  bool FTokenQuoted = false;
 };
 
 // A bookmark whose item is a token.
@@ -96,8 +98,7 @@ class TSQLTokenList : public TSharedDoubleList {
   // be mirrored is not the OwnerStatement list". (Without statement nothing is checked.)
   TSQLTokenList(TMakeKey key, TCustomSQLStatement* ownerStatement,
                 TSQLTokenList* mirroredList = nullptr)
-      : TSharedDoubleList(key, mirroredList), FOwnerStatement(ownerStatement),
-        mirroredTokens_(mirroredList) {}
+      : TSharedDoubleList(key, mirroredList), FOwnerStatement(ownerStatement) {}
   ZN_SQLP_CLASS_NAME(TSQLTokenList)
 
   // The text of every token of the window, first to last (the cursor does not move).
@@ -137,9 +138,6 @@ class TSQLTokenList : public TSharedDoubleList {
   void AfterConstruction() override;
 
   TCustomSQLStatement* FOwnerStatement = nullptr;
-
- private:
-  TSQLTokenList* mirroredTokens_ = nullptr;
 };
 
 // A token list that can own its tokens.
