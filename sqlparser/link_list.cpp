@@ -890,6 +890,21 @@ int PlaceBetween(PdllNode from, PdllNode target, PdllNode low, PdllNode high) {
   }
   return 2;
 }
+
+// Whether `to` follows `from` (strictly) within `steps` next links: 1 it does, 0 it does not (the
+// end of the chain came first), -1 not known after that many steps.
+int ReachableWithin(PdllNode from, PdllNode to, int steps) {
+  PdllNode n = from->dllnNext;
+  for (int i = 0; i < steps; ++i) {
+    if (!n) return 0;
+    if (n == to) return 1;
+    n = n->dllnNext;
+  }
+  return -1;
+}
+
+// How far SetStartPos looks forward from a new head before it places it against the old one.
+constexpr int kNearTailSteps = 8;
 }  // namespace
 
 bool TSharedDoubleList::ContainsNodeOrdered(PdllNode node) const {
@@ -909,9 +924,17 @@ void TSharedDoubleList::SetStartPos(TDoubleList* positionedList, bool strictStar
   SetHead(newHead);
   bool reachable;
   if (wasOrdered && FHead && oldHead) {
-    // The old head preceded the tail: place the new head against the old head and the tail.
-    const int place = PlaceBetween(oldHead, FHead, oldHead, FTail);
-    reachable = place == 2 ? Reachable(FHead, FTail) : place <= 0;
+    // A head usually moves forward onto a token just parsed, a few nodes before the tail, while
+    // the old head may lie far back among nodes not read for long (a list made at the start of
+    // a statement starts at its last clause): look a few nodes forward from the new head first.
+    const int near = FHead == oldHead ? 1 : ReachableWithin(FHead, FTail, kNearTailSteps);
+    if (near >= 0) {
+      reachable = near == 1;
+    } else {
+      // The old head preceded the tail: place the new head against the old head and the tail.
+      const int place = PlaceBetween(oldHead, FHead, oldHead, FTail);
+      reachable = place == 2 ? Reachable(FHead, FTail) : place <= 0;
+    }
   } else {
     reachable = Reachable(FHead, FTail);
   }
