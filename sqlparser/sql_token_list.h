@@ -42,7 +42,7 @@ class TSQLTokenSet {
   std::bitset<32> bits_;
 };
 
-class TSQLTokenObj : public TPooled {
+class TSQLTokenObj : public TPooledInLane<kPoolLaneToken> {
  public:
   TSQLTokenObj() = default;  // stSymbol, no text, not quoted
   // A stDelimitier holding one blank.
@@ -79,6 +79,7 @@ class TSQLTokenObj : public TPooled {
   TSQLToken FTokenType = stSymbol;
   bool FTokenQuoted = false;
 };
+static_assert(sizeof(TSQLTokenObj) <= PoolBlockBytes(kPoolLaneToken), "a token outgrew its lane");
 
 // A bookmark whose item is a token.
 class TSQLTokenListBookmark : public TDoubleListBookmark {
