@@ -173,8 +173,8 @@ void TSimpleDoubleList::TellDataUsersDestroyed() {
 
 // Takes the record out of its requester's registrations (a short chain).
 void TSimpleDoubleList::UnlinkFromRequester(TdllNotifyRecord* r) {
-  if (!r->dllRequester) return;
-  TdllNotifyRecord** link = &r->dllRequester->notifyRegs_;
+  if (!r->Requester()) return;
+  TdllNotifyRecord** link = &r->Requester()->notifyRegs_;
   while (*link && *link != r) link = &(*link)->nextOfRequester;
   if (*link) *link = r->nextOfRequester;
 }
@@ -286,8 +286,7 @@ void TSimpleDoubleList::LinkWatcher(PdllNode node, TListBaseObject* requester,
   if (!node) return;
   ZN_SQLP_ASSERT(requester != nullptr, "Nil requester for a node notifier");
   auto* r = new TdllNotifyRecord();
-  r->dllRequester = requester;
-  r->dllNotifyPass = pass;
+  r->SetRequester(requester, pass);
   r->dllNode = node;
   r->dllNextNotifier = node->dllnNotifiers;
   if (node->dllnNotifiers) node->dllnNotifiers->dllPrevNotifier = r;
@@ -346,8 +345,8 @@ void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
   for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
     // Read the next record first: the requester may leave the chain while it is told.
     TdllNotifyRecord* next = r->dllNextNotifier;
-    TListBaseObject* who = r->dllRequester;
-    if (r->dllNotifyPass != npFirstPass) {
+    TListBaseObject* who = r->Requester();
+    if (r->Pass() != npFirstPass) {
       if (!who->ignoresInsertions_) secondPassReacts = true;
     } else if (!insertion) {
       who->NodeNotify(node, event, relation);
@@ -367,8 +366,9 @@ void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
   if (!toldAny && !secondPassReacts) return;
   for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
     TdllNotifyRecord* next = r->dllNextNotifier;
-    if (r->dllNotifyPass == npSecondPass && !(insertion && r->dllRequester->ignoresInsertions_)) {
-      r->dllRequester->NodeNotify(node, event, relation);
+    TListBaseObject* who = r->Requester();
+    if (r->Pass() == npSecondPass && !(insertion && who->ignoresInsertions_)) {
+      who->NodeNotify(node, event, relation);
     }
     r = next;
   }

@@ -86,14 +86,31 @@ struct TdllNode;
 // A watcher of one node: doubly linked in the node's chain (newest first) and, so that it can
 // leave in constant time however many others watch the node, singly linked in its requester's
 // registrations (a window has two, a bookmark one).
-struct TdllNotifyRecord : TPooled {
+// The requester and its pass share one word (the pass in the pointer's low bit), which makes the
+// record 40 bytes, in a pool lane of that size.
+struct TdllNotifyRecord : TPooledInLane<kPoolLaneNotifyRecord> {
   TdllNotifyRecord* dllNextNotifier = nullptr;
-  TListBaseObject* dllRequester = nullptr;
-  TNotificationPass dllNotifyPass = npFirstPass;
   TdllNotifyRecord* dllPrevNotifier = nullptr;
   TdllNode* dllNode = nullptr;
   TdllNotifyRecord* nextOfRequester = nullptr;
+
+  TListBaseObject* Requester() const {
+    return reinterpret_cast<TListBaseObject*>(requesterAndPass_ & ~uintptr_t(1));
+  }
+  TNotificationPass Pass() const { return TNotificationPass(requesterAndPass_ & 1); }
+  void SetRequester(TListBaseObject* requester, TNotificationPass pass) {
+    requesterAndPass_ = reinterpret_cast<uintptr_t>(requester) | uintptr_t(pass);
+  }
+  void SetPass(TNotificationPass pass) {
+    requesterAndPass_ = (requesterAndPass_ & ~uintptr_t(1)) | uintptr_t(pass);
+  }
+
+ private:
+  static_assert(npFirstPass == 0 && npSecondPass == 1, "a pass takes one bit");
+  uintptr_t requesterAndPass_ = 0;
 };
+static_assert(sizeof(TdllNotifyRecord) <= PoolBlockBytes(kPoolLaneNotifyRecord),
+              "a watcher record outgrew its lane");
 using PdllNotifyRecord = TdllNotifyRecord*;
 
 struct TdllNode : TPooledInLane<kPoolLaneChainNode> {
@@ -153,6 +170,8 @@ class TListBaseObject : public TSqlpObject {
   TdllDataUserRecord* dataUserRegs_ = nullptr;
   TdllNotifyRecord* notifyRegs_ = nullptr;
 };
+
+static_assert(alignof(TListBaseObject) >= 2, "TdllNotifyRecord keeps its pass in a requester's low bit");
 
 class TListBookmark : public TListBaseObject {
  public:
@@ -575,9 +594,9 @@ inline void TSimpleDoubleList::RelinkWatcher(TdllNotifyRecord* r, PdllNode from,
     from->dllnNotifiers = r->dllNextNotifier;
   }
   if (r->dllNextNotifier) r->dllNextNotifier->dllPrevNotifier = r->dllPrevNotifier;
-  r->dllNotifyPass = pass;
+  r->SetPass(pass);
   r->dllNode = to;
-  NoteWatcherKind(to, r->dllRequester, pass);
+  NoteWatcherKind(to, r->Requester(), pass);
   r->dllPrevNotifier = nullptr;
   r->dllNextNotifier = to->dllnNotifiers;
   if (to->dllnNotifiers) to->dllnNotifiers->dllPrevNotifier = r;

@@ -166,7 +166,7 @@ TEST_F(ListFixture, ReleasingOneOfSeveralWatchersOfANodeLeavesTheOthersWatching)
   w3->Clear();
   EXPECT_EQ(b1->Cursor(), owner->Tail());
   ASSERT_NE(owner->Head()->dllnNotifiers, nullptr);
-  EXPECT_EQ(owner->Head()->dllnNotifiers->dllRequester, w3.get());
+  EXPECT_EQ(owner->Head()->dllnNotifiers->Requester(), w3.get());
   EXPECT_EQ(owner->Head()->dllnNotifiers->dllNextNotifier, nullptr);
 }
 
