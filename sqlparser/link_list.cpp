@@ -165,8 +165,8 @@ void TSimpleDoubleList::TellDataUsersDestroyed() {
   // because telling a mirror also removes the records of its own bookmarks.
   while (FDataUserList) {
     TdllDataUserRecord* front = FDataUserList;
-    ZN_SQLP_ASSERT(front->requester != this, "List registered as its own data user");
-    front->requester->OwnerListDestroyed();
+    ZN_SQLP_ASSERT(front->Requester() != this, "List registered as its own data user");
+    front->Requester()->OwnerListDestroyed();
     ZN_SQLP_ASSERT(FDataUserList != front, "Data user did not deregister on list destruction");
   }
 }
@@ -241,8 +241,7 @@ void TSimpleDoubleList::AddDataUser(TListBaseObject* requester, TNotificationPas
   ZN_SQLP_ASSERT(requester != this, "A list cannot be its own data user");
   ZN_SQLP_ASSERT(requester != nullptr, "Nil data user");
   auto* r = new TdllDataUserRecord();
-  r->requester = requester;
-  r->pass = pass;
+  r->SetRequester(requester, pass);
   r->list = this;
   r->next = FDataUserList;
   if (FDataUserList) FDataUserList->prev = r;
@@ -380,7 +379,7 @@ void TSimpleDoubleList::NotifyNode(PdllNode node, int event) {
       TdllDataUserRecord* r = FDataUserList;
       while (r) {
         TdllDataUserRecord* next = r->next;
-        if (r->pass == pass) r->requester->NodeNotify(node, neCleared, nrSelf);
+        if (r->Pass() == pass) r->Requester()->NodeNotify(node, neCleared, nrSelf);
         r = next;
       }
     }

@@ -83,17 +83,9 @@ class TSimpleDoubleList;
 
 struct TdllNode;
 
-// A watcher of one node: doubly linked in the node's chain (newest first) and, so that it can
-// leave in constant time however many others watch the node, singly linked in its requester's
-// registrations (a window has two, a bookmark one).
-// The requester and its pass share one word (the pass in the pointer's low bit), which makes the
-// record 40 bytes, in a pool lane of that size.
-struct TdllNotifyRecord : TPooledInLane<kPoolLaneNotifyRecord> {
-  TdllNotifyRecord* dllNextNotifier = nullptr;
-  TdllNotifyRecord* dllPrevNotifier = nullptr;
-  TdllNode* dllNode = nullptr;
-  TdllNotifyRecord* nextOfRequester = nullptr;
-
+// The requester of a watcher or data-user record and its pass in one word (the pass in the
+// pointer's low bit): with it, both records are 40 bytes, in a pool lane of that size.
+struct TRequesterWithPass {
   TListBaseObject* Requester() const {
     return reinterpret_cast<TListBaseObject*>(requesterAndPass_ & ~uintptr_t(1));
   }
@@ -109,7 +101,17 @@ struct TdllNotifyRecord : TPooledInLane<kPoolLaneNotifyRecord> {
   static_assert(npFirstPass == 0 && npSecondPass == 1, "a pass takes one bit");
   uintptr_t requesterAndPass_ = 0;
 };
-static_assert(sizeof(TdllNotifyRecord) <= PoolBlockBytes(kPoolLaneNotifyRecord),
+
+// A watcher of one node: doubly linked in the node's chain (newest first) and, so that it can
+// leave in constant time however many others watch the node, singly linked in its requester's
+// registrations (a window has two, a bookmark one).
+struct TdllNotifyRecord : TPooledInLane<kPoolLaneWatcherRecord>, TRequesterWithPass {
+  TdllNotifyRecord* dllNextNotifier = nullptr;
+  TdllNotifyRecord* dllPrevNotifier = nullptr;
+  TdllNode* dllNode = nullptr;
+  TdllNotifyRecord* nextOfRequester = nullptr;
+};
+static_assert(sizeof(TdllNotifyRecord) <= PoolBlockBytes(kPoolLaneWatcherRecord),
               "a watcher record outgrew its lane");
 using PdllNotifyRecord = TdllNotifyRecord*;
 
@@ -133,14 +135,14 @@ using PdllNode = TdllNode*;
 
 // A data user of one list: doubly linked in the list's chain (newest first) and, so that it
 // can leave in constant time, singly linked in its requester's registrations.
-struct TdllDataUserRecord : TPooled {
+struct TdllDataUserRecord : TPooledInLane<kPoolLaneWatcherRecord>, TRequesterWithPass {
   TdllDataUserRecord* next = nullptr;
   TdllDataUserRecord* prev = nullptr;
-  TListBaseObject* requester = nullptr;
-  TNotificationPass pass = npFirstPass;
   TSimpleDoubleList* list = nullptr;
   TdllDataUserRecord* nextOfRequester = nullptr;
 };
+static_assert(sizeof(TdllDataUserRecord) <= PoolBlockBytes(kPoolLaneWatcherRecord),
+              "a data-user record outgrew its lane");
 
 class TListBaseObject : public TSqlpObject {
  public:

@@ -42,8 +42,8 @@ inline constexpr size_t kPoolClasses = kPoolMaxBlock / kPoolGranule;
 inline constexpr size_t kPoolLaneChainNode = kPoolClasses;
 // Token objects: a write-back walks them in chain order.
 inline constexpr size_t kPoolLaneToken = kPoolClasses + 1;
-// The records of the node watchers (40 bytes, between two size classes).
-inline constexpr size_t kPoolLaneNotifyRecord = kPoolClasses + 2;
+// The records of node watchers and data users (40 bytes, between two size classes).
+inline constexpr size_t kPoolLaneWatcherRecord = kPoolClasses + 2;
 inline constexpr size_t kPoolLanes = kPoolClasses + 3;
 inline constexpr size_t kPoolLaneBlock[kPoolLanes - kPoolClasses] = {48, 48, 40};
 // Block size of a size class or lane.
