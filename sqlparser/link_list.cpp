@@ -495,12 +495,12 @@ void TDoubleList::AfterConstruction() {
 
 void TDoubleList::StartCursor(PdllNode node) {
   cursor_.StartAsListCursor(node, FHead != nullptr);
-  FCursorObj = &cursor_;
+  cursor_.listCursorLive_ = true;
 }
 
 void TDoubleList::BeforeDestruction() {
-  if (FCursorObj) {
-    FCursorObj = nullptr;
+  if (CursorObj()) {
+    cursor_.listCursorLive_ = false;
     cursor_.EndAsListCursor();
   }
   TSimpleDoubleList::BeforeDestruction();
@@ -515,7 +515,7 @@ void TDoubleList::NotifyNode(PdllNode node, int event) {
   } else if (event == neCleared) {
     FCount = 0;
     // After every data user, as the bookmarks are told.
-    if (FCursorObj) FCursorObj->Reset();
+    if (CursorObj()) CursorObj()->Reset();
   }
 }
 
@@ -526,7 +526,7 @@ void* TDoubleList::CurrentItem() const {
 
 bool TDoubleList::IsEmpty() const { return FHead->dllnNext == FTail; }
 
-void TDoubleList::SetCurrentItem(void* item) { FCursorObj->SetItem(item); }
+void TDoubleList::SetCurrentItem(void* item) { cursor_.SetItem(item); }
 
 PdllNode TDoubleList::AddNode(void* item) { return InsertNodeAfter(item, FTail); }
 
@@ -554,12 +554,12 @@ void TDoubleList::DeleteCurrent() {
   DeleteNode(CurrentNode());
 }
 
-void TDoubleList::First() { FCursorObj->First(); }
-void TDoubleList::Last() { FCursorObj->Last(); }
-void TDoubleList::Next() { FCursorObj->Next(); }
-void TDoubleList::Previous() { FCursorObj->Previous(); }
+void TDoubleList::First() { cursor_.First(); }
+void TDoubleList::Last() { cursor_.Last(); }
+void TDoubleList::Next() { cursor_.Next(); }
+void TDoubleList::Previous() { cursor_.Previous(); }
 
-void TDoubleList::GotoBookmark(TDoubleListBookmark* bookmark) { FCursorObj->Syncronize(bookmark); }
+void TDoubleList::GotoBookmark(TDoubleListBookmark* bookmark) { cursor_.Syncronize(bookmark); }
 
 bool TDoubleList::Locate(void* item) {
   PdllNode n = FindNode(item);
@@ -649,7 +649,7 @@ void TSharedDoubleList::InitHeadTail() {
 void TSharedDoubleList::BeforeDestruction() {
   if (!FIsDataOwner) {
     TellDataUsersDestroyed();
-    if (FCursorObj) FCursorObj->OwnerListDestroyed();
+    if (CursorObj()) CursorObj()->OwnerListDestroyed();
     if (FDataOwner) {
       FDataOwner->RemoveDataUser(this);
       // Both bounds at once, without looking the records up.
@@ -668,7 +668,7 @@ void TSharedDoubleList::BeforeDestruction() {
 void TSharedDoubleList::OwnerListDestroyed() {
   if (FIsDataOwner) return;
   TellDataUsersDestroyed();
-  if (FCursorObj) FCursorObj->OwnerListDestroyed();
+  if (CursorObj()) CursorObj()->OwnerListDestroyed();
   SetHead(nullptr);
   SetTail(nullptr);
   FStrictStartPos = false;
@@ -833,7 +833,7 @@ void TSharedDoubleList::NodeNotify(PdllNode node, int event, int relation) {
       SetHead(FDataOwner->Head());
       SetTail(FDataOwner->Tail());
     }
-    if (FCursorObj) FCursorObj->Reset();
+    if (CursorObj()) CursorObj()->Reset();
   }
 }
 
@@ -939,7 +939,7 @@ void TSharedDoubleList::SetStartPos(TDoubleList* positionedList, bool strictStar
   }
   if (!reachable) SetEndPosInternal(positionedList, FStrictEndPos);
   // Here the head precedes the tail (SetEndPosInternal has asserted it otherwise).
-  if (!ContainsNodeOrdered(CurrentNode())) FCursorObj->Reset();
+  if (!ContainsNodeOrdered(CurrentNode())) CursorObj()->Reset();
   FStrictStartPos = strictStartPos;
   boundsOrdered_ = true;
 }
@@ -964,7 +964,7 @@ void TSharedDoubleList::SetEndPosInternal(TDoubleList* positionedList, bool stri
     reachable = Reachable(FHead, FTail);
   }
   if (!(reachable ? ContainsNodeOrdered(CurrentNode()) : ContainsNode(CurrentNode()))) {
-    FCursorObj->Reset();
+    CursorObj()->Reset();
   }
   SetStrictEnd(strictEndPos);
   ZN_SQLP_ASSERT(reachable, "Tail is not reachable from head");

@@ -283,6 +283,8 @@ class TDoubleListBookmark : public TListBookmark {
   bool FIsValid = false;
   bool trusted_ = false;
   bool listCursor_ = false;
+  // A list's own cursor between the list's set-up and release (see TDoubleList::CursorObj).
+  bool listCursorLive_ = false;
 };
 
 class TSharedDoubleList;
@@ -440,10 +442,11 @@ class TDoubleList : public TSimpleDoubleList {
   void SetLastItem(void* item);
 
   // The cursor bookmark and its node (head at Bof, tail at Eof).
-  TDoubleListBookmark* CursorObj() const { return FCursorObj; }
-  PdllNode CurrentNode() const { return FCursorObj ? FCursorObj->Cursor() : nullptr; }
+  TDoubleListBookmark* CursorObj() const { return cursor_.listCursorLive_ ? &cursor_ : nullptr; }
+  // (The cursor holds no node before the set-up or after the release.)
+  PdllNode CurrentNode() const { return cursor_.Cursor(); }
   // Moves the cursor onto a node the caller knows to lie in this list (no check).
-  void GotoNode(PdllNode node) { FCursorObj->SetCursorUnchecked(node); }
+  void GotoNode(PdllNode node) { cursor_.SetCursorUnchecked(node); }
 
   void NotifyNode(PdllNode node, int event) override;
 
@@ -458,13 +461,13 @@ class TDoubleList : public TSimpleDoubleList {
   void StartCursor(PdllNode node);
 
   int FCount = 0;
-  // The cursor: cursor_ from the set-up to the release, nil before and after.
-  TDoubleListBookmark* FCursorObj = nullptr;
 
  private:
-  // Kept in the list itself rather than allocated apart: one allocation and release less for
-  // every window, which makes and frees its cursor with it.
-  TDoubleListBookmark cursor_;
+  // The cursor, kept in the list itself rather than allocated apart: one allocation and release
+  // less for every window, which makes and frees its cursor with it. CursorObj() gives it from
+  // the set-up to the release, nil before and after. (Mutable: a const list hands out its cursor
+  // as it did when it held a pointer to it.)
+  mutable TDoubleListBookmark cursor_;
 };
 
 class TSharedDoubleList : public TDoubleList {
@@ -616,13 +619,13 @@ inline void TSimpleDoubleList::RelinkWatcher(TdllNotifyRecord* r, PdllNode from,
 }
 
 inline bool TDoubleList::Bof() const {
-  const TDoubleListBookmark* c = FCursorObj;
+  const TDoubleListBookmark* c = &cursor_;
   ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
   return c->Cursor() == c->FOwnerList->Head();
 }
 
 inline bool TDoubleList::Eof() const {
-  const TDoubleListBookmark* c = FCursorObj;
+  const TDoubleListBookmark* c = &cursor_;
   ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
   return c->Cursor() == c->FOwnerList->Tail();
 }
