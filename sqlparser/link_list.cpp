@@ -11,14 +11,18 @@ namespace zn::sqlp {
 // TDoubleListBookmark
 
 void TDoubleListBookmark::AfterConstruction() {
+  // The constructor left the initial node in FCursor, unreferenced: take it out before anything
+  // can raise, so that the release finds no cursor to drop.
+  const PdllNode initialNode = FCursor;
+  FCursor = nullptr;
   TListBookmark::AfterConstruction();
   if (!listCursor_) FOwnerList->AddDataUser(this, npSecondPass);
   if (trusted_) {
-    SetCursorUnchecked(initialNode_);
+    SetCursorUnchecked(initialNode);
   } else {
-    SetCursor(initialNode_);
+    SetCursor(initialNode);
   }
-  FIsValid = initialNode_ != nullptr;
+  FIsValid = initialNode != nullptr;
 }
 
 void TDoubleListBookmark::BeforeDestruction() {
@@ -161,16 +165,16 @@ void TSimpleDoubleList::TellDataUsersDestroyed() {
   // because telling a mirror also removes the records of its own bookmarks.
   while (FDataUserList) {
     TdllDataUserRecord* front = FDataUserList;
-    ZN_SQLP_ASSERT(front->requester != this, "List registered as its own data user");
-    front->requester->OwnerListDestroyed();
+    ZN_SQLP_ASSERT(front->Requester() != this, "List registered as its own data user");
+    front->Requester()->OwnerListDestroyed();
     ZN_SQLP_ASSERT(FDataUserList != front, "Data user did not deregister on list destruction");
   }
 }
 
 // Takes the record out of its requester's registrations (a short chain).
 void TSimpleDoubleList::UnlinkFromRequester(TdllNotifyRecord* r) {
-  if (!r->dllRequester) return;
-  TdllNotifyRecord** link = &r->dllRequester->notifyRegs_;
+  if (!r->Requester()) return;
+  TdllNotifyRecord** link = &r->Requester()->notifyRegs_;
   while (*link && *link != r) link = &(*link)->nextOfRequester;
   if (*link) *link = r->nextOfRequester;
 }
@@ -237,8 +241,7 @@ void TSimpleDoubleList::AddDataUser(TListBaseObject* requester, TNotificationPas
   ZN_SQLP_ASSERT(requester != this, "A list cannot be its own data user");
   ZN_SQLP_ASSERT(requester != nullptr, "Nil data user");
   auto* r = new TdllDataUserRecord();
-  r->requester = requester;
-  r->pass = pass;
+  r->SetRequester(requester, pass);
   r->list = this;
   r->next = FDataUserList;
   if (FDataUserList) FDataUserList->prev = r;
@@ -282,8 +285,7 @@ void TSimpleDoubleList::LinkWatcher(PdllNode node, TListBaseObject* requester,
   if (!node) return;
   ZN_SQLP_ASSERT(requester != nullptr, "Nil requester for a node notifier");
   auto* r = new TdllNotifyRecord();
-  r->dllRequester = requester;
-  r->dllNotifyPass = pass;
+  r->SetRequester(requester, pass);
   r->dllNode = node;
   r->dllNextNotifier = node->dllnNotifiers;
   if (node->dllnNotifiers) node->dllnNotifiers->dllPrevNotifier = r;
@@ -342,8 +344,8 @@ void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
   for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
     // Read the next record first: the requester may leave the chain while it is told.
     TdllNotifyRecord* next = r->dllNextNotifier;
-    TListBaseObject* who = r->dllRequester;
-    if (r->dllNotifyPass != npFirstPass) {
+    TListBaseObject* who = r->Requester();
+    if (r->Pass() != npFirstPass) {
       if (!who->ignoresInsertions_) secondPassReacts = true;
     } else if (!insertion) {
       who->NodeNotify(node, event, relation);
@@ -363,8 +365,9 @@ void TSimpleDoubleList::DeliverToNode(PdllNode node, int event, int relation) {
   if (!toldAny && !secondPassReacts) return;
   for (TdllNotifyRecord* r = node->dllnNotifiers; r;) {
     TdllNotifyRecord* next = r->dllNextNotifier;
-    if (r->dllNotifyPass == npSecondPass && !(insertion && r->dllRequester->ignoresInsertions_)) {
-      r->dllRequester->NodeNotify(node, event, relation);
+    TListBaseObject* who = r->Requester();
+    if (r->Pass() == npSecondPass && !(insertion && who->ignoresInsertions_)) {
+      who->NodeNotify(node, event, relation);
     }
     r = next;
   }
@@ -376,7 +379,7 @@ void TSimpleDoubleList::NotifyNode(PdllNode node, int event) {
       TdllDataUserRecord* r = FDataUserList;
       while (r) {
         TdllDataUserRecord* next = r->next;
-        if (r->pass == pass) r->requester->NodeNotify(node, neCleared, nrSelf);
+        if (r->Pass() == pass) r->Requester()->NodeNotify(node, neCleared, nrSelf);
         r = next;
       }
     }
@@ -492,12 +495,12 @@ void TDoubleList::AfterConstruction() {
 
 void TDoubleList::StartCursor(PdllNode node) {
   cursor_.StartAsListCursor(node, FHead != nullptr);
-  FCursorObj = &cursor_;
+  cursor_.listCursorLive_ = true;
 }
 
 void TDoubleList::BeforeDestruction() {
-  if (FCursorObj) {
-    FCursorObj = nullptr;
+  if (CursorObj()) {
+    cursor_.listCursorLive_ = false;
     cursor_.EndAsListCursor();
   }
   TSimpleDoubleList::BeforeDestruction();
@@ -512,7 +515,7 @@ void TDoubleList::NotifyNode(PdllNode node, int event) {
   } else if (event == neCleared) {
     FCount = 0;
     // After every data user, as the bookmarks are told.
-    if (FCursorObj) FCursorObj->Reset();
+    if (CursorObj()) CursorObj()->Reset();
   }
 }
 
@@ -523,7 +526,7 @@ void* TDoubleList::CurrentItem() const {
 
 bool TDoubleList::IsEmpty() const { return FHead->dllnNext == FTail; }
 
-void TDoubleList::SetCurrentItem(void* item) { FCursorObj->SetItem(item); }
+void TDoubleList::SetCurrentItem(void* item) { cursor_.SetItem(item); }
 
 PdllNode TDoubleList::AddNode(void* item) { return InsertNodeAfter(item, FTail); }
 
@@ -551,12 +554,12 @@ void TDoubleList::DeleteCurrent() {
   DeleteNode(CurrentNode());
 }
 
-void TDoubleList::First() { FCursorObj->First(); }
-void TDoubleList::Last() { FCursorObj->Last(); }
-void TDoubleList::Next() { FCursorObj->Next(); }
-void TDoubleList::Previous() { FCursorObj->Previous(); }
+void TDoubleList::First() { cursor_.First(); }
+void TDoubleList::Last() { cursor_.Last(); }
+void TDoubleList::Next() { cursor_.Next(); }
+void TDoubleList::Previous() { cursor_.Previous(); }
 
-void TDoubleList::GotoBookmark(TDoubleListBookmark* bookmark) { FCursorObj->Syncronize(bookmark); }
+void TDoubleList::GotoBookmark(TDoubleListBookmark* bookmark) { cursor_.Syncronize(bookmark); }
 
 bool TDoubleList::Locate(void* item) {
   PdllNode n = FindNode(item);
@@ -646,7 +649,7 @@ void TSharedDoubleList::InitHeadTail() {
 void TSharedDoubleList::BeforeDestruction() {
   if (!FIsDataOwner) {
     TellDataUsersDestroyed();
-    if (FCursorObj) FCursorObj->OwnerListDestroyed();
+    if (CursorObj()) CursorObj()->OwnerListDestroyed();
     if (FDataOwner) {
       FDataOwner->RemoveDataUser(this);
       // Both bounds at once, without looking the records up.
@@ -665,7 +668,7 @@ void TSharedDoubleList::BeforeDestruction() {
 void TSharedDoubleList::OwnerListDestroyed() {
   if (FIsDataOwner) return;
   TellDataUsersDestroyed();
-  if (FCursorObj) FCursorObj->OwnerListDestroyed();
+  if (CursorObj()) CursorObj()->OwnerListDestroyed();
   SetHead(nullptr);
   SetTail(nullptr);
   FStrictStartPos = false;
@@ -830,7 +833,7 @@ void TSharedDoubleList::NodeNotify(PdllNode node, int event, int relation) {
       SetHead(FDataOwner->Head());
       SetTail(FDataOwner->Tail());
     }
-    if (FCursorObj) FCursorObj->Reset();
+    if (CursorObj()) CursorObj()->Reset();
   }
 }
 
@@ -886,6 +889,21 @@ int PlaceBetween(PdllNode from, PdllNode target, PdllNode low, PdllNode high) {
   }
   return 2;
 }
+
+// Whether `to` follows `from` (strictly) within `steps` next links: 1 it does, 0 it does not (the
+// end of the chain came first), -1 not known after that many steps.
+int ReachableWithin(PdllNode from, PdllNode to, int steps) {
+  PdllNode n = from->dllnNext;
+  for (int i = 0; i < steps; ++i) {
+    if (!n) return 0;
+    if (n == to) return 1;
+    n = n->dllnNext;
+  }
+  return -1;
+}
+
+// How far SetStartPos looks forward from a new head before it places it against the old one.
+constexpr int kNearTailSteps = 8;
 }  // namespace
 
 bool TSharedDoubleList::ContainsNodeOrdered(PdllNode node) const {
@@ -905,15 +923,23 @@ void TSharedDoubleList::SetStartPos(TDoubleList* positionedList, bool strictStar
   SetHead(newHead);
   bool reachable;
   if (wasOrdered && FHead && oldHead) {
-    // The old head preceded the tail: place the new head against the old head and the tail.
-    const int place = PlaceBetween(oldHead, FHead, oldHead, FTail);
-    reachable = place == 2 ? Reachable(FHead, FTail) : place <= 0;
+    // A head usually moves forward onto a token just parsed, a few nodes before the tail, while
+    // the old head may lie far back among nodes not read for long (a list made at the start of
+    // a statement starts at its last clause): look a few nodes forward from the new head first.
+    const int near = FHead == oldHead ? 1 : ReachableWithin(FHead, FTail, kNearTailSteps);
+    if (near >= 0) {
+      reachable = near == 1;
+    } else {
+      // The old head preceded the tail: place the new head against the old head and the tail.
+      const int place = PlaceBetween(oldHead, FHead, oldHead, FTail);
+      reachable = place == 2 ? Reachable(FHead, FTail) : place <= 0;
+    }
   } else {
     reachable = Reachable(FHead, FTail);
   }
   if (!reachable) SetEndPosInternal(positionedList, FStrictEndPos);
   // Here the head precedes the tail (SetEndPosInternal has asserted it otherwise).
-  if (!ContainsNodeOrdered(CurrentNode())) FCursorObj->Reset();
+  if (!ContainsNodeOrdered(CurrentNode())) CursorObj()->Reset();
   FStrictStartPos = strictStartPos;
   boundsOrdered_ = true;
 }
@@ -938,7 +964,7 @@ void TSharedDoubleList::SetEndPosInternal(TDoubleList* positionedList, bool stri
     reachable = Reachable(FHead, FTail);
   }
   if (!(reachable ? ContainsNodeOrdered(CurrentNode()) : ContainsNode(CurrentNode()))) {
-    FCursorObj->Reset();
+    CursorObj()->Reset();
   }
   SetStrictEnd(strictEndPos);
   ZN_SQLP_ASSERT(reachable, "Tail is not reachable from head");

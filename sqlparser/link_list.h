@@ -83,17 +83,36 @@ class TSimpleDoubleList;
 
 struct TdllNode;
 
+// The requester of a watcher or data-user record and its pass in one word (the pass in the
+// pointer's low bit): with it, both records are 40 bytes, in a pool lane of that size.
+struct TRequesterWithPass {
+  TListBaseObject* Requester() const {
+    return reinterpret_cast<TListBaseObject*>(requesterAndPass_ & ~uintptr_t(1));
+  }
+  TNotificationPass Pass() const { return TNotificationPass(requesterAndPass_ & 1); }
+  void SetRequester(TListBaseObject* requester, TNotificationPass pass) {
+    requesterAndPass_ = reinterpret_cast<uintptr_t>(requester) | uintptr_t(pass);
+  }
+  void SetPass(TNotificationPass pass) {
+    requesterAndPass_ = (requesterAndPass_ & ~uintptr_t(1)) | uintptr_t(pass);
+  }
+
+ private:
+  static_assert(npFirstPass == 0 && npSecondPass == 1, "a pass takes one bit");
+  uintptr_t requesterAndPass_ = 0;
+};
+
 // A watcher of one node: doubly linked in the node's chain (newest first) and, so that it can
 // leave in constant time however many others watch the node, singly linked in its requester's
 // registrations (a window has two, a bookmark one).
-struct TdllNotifyRecord : TPooled {
+struct TdllNotifyRecord : TPooledInLane<kPoolLaneWatcherRecord>, TRequesterWithPass {
   TdllNotifyRecord* dllNextNotifier = nullptr;
-  TListBaseObject* dllRequester = nullptr;
-  TNotificationPass dllNotifyPass = npFirstPass;
   TdllNotifyRecord* dllPrevNotifier = nullptr;
   TdllNode* dllNode = nullptr;
   TdllNotifyRecord* nextOfRequester = nullptr;
 };
+static_assert(sizeof(TdllNotifyRecord) <= PoolBlockBytes(kPoolLaneWatcherRecord),
+              "a watcher record outgrew its lane");
 using PdllNotifyRecord = TdllNotifyRecord*;
 
 struct TdllNode : TPooledInLane<kPoolLaneChainNode> {
@@ -116,14 +135,14 @@ using PdllNode = TdllNode*;
 
 // A data user of one list: doubly linked in the list's chain (newest first) and, so that it
 // can leave in constant time, singly linked in its requester's registrations.
-struct TdllDataUserRecord : TPooled {
+struct TdllDataUserRecord : TPooledInLane<kPoolLaneWatcherRecord>, TRequesterWithPass {
   TdllDataUserRecord* next = nullptr;
   TdllDataUserRecord* prev = nullptr;
-  TListBaseObject* requester = nullptr;
-  TNotificationPass pass = npFirstPass;
   TSimpleDoubleList* list = nullptr;
   TdllDataUserRecord* nextOfRequester = nullptr;
 };
+static_assert(sizeof(TdllDataUserRecord) <= PoolBlockBytes(kPoolLaneWatcherRecord),
+              "a data-user record outgrew its lane");
 
 class TListBaseObject : public TSqlpObject {
  public:
@@ -154,6 +173,8 @@ class TListBaseObject : public TSqlpObject {
   TdllNotifyRecord* notifyRegs_ = nullptr;
 };
 
+static_assert(alignof(TListBaseObject) >= 2, "TdllNotifyRecord keeps its pass in a requester's low bit");
+
 class TListBookmark : public TListBaseObject {
  public:
   using TListBaseObject::TListBaseObject;
@@ -174,21 +195,22 @@ class TDoubleListBookmark : public TListBookmark {
  public:
   // A bookmark of `ownerList` on `node` (nil: an invalid bookmark). The node must lie in the
   // list, else ELinkListError "New cursor is not part of the list" is raised.
+  // (Until AfterConstruction, FCursor holds the initial node without a reference on it.)
   TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node)
-      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node) {
+      : TListBookmark(key), FCursor(node), FOwnerList(ownerList) {
     ignoresInsertions_ = true;
   }
   // Used by the lists themselves for a node they know to lie in the list (no walk).
   TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node, bool knownInList)
-      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node), trusted_(knownInList) {
+      : TListBookmark(key), FCursor(node), FOwnerList(ownerList), trusted_(knownInList) {
     ignoresInsertions_ = true;
   }
   // A list's own cursor: not a data user of any list; the list tells it itself of a clear and
-  // of the end of the list it depends on (two registrations less for every window).
+  // of the end of the list it depends on (two registrations less for every window). It starts
+  // on no node (StartAsListCursor places it).
   struct TListCursor {};
-  TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, PdllNode node, TListCursor)
-      : TListBookmark(key), FOwnerList(ownerList), initialNode_(node), trusted_(true),
-        listCursor_(true) {
+  TDoubleListBookmark(TMakeKey key, TSimpleDoubleList* ownerList, TListCursor)
+      : TListBookmark(key), FOwnerList(ownerList), trusted_(true), listCursor_(true) {
     ignoresInsertions_ = true;
   }
   ZN_SQLP_CLASS_NAME(TDoubleListBookmark)
@@ -256,11 +278,13 @@ class TDoubleListBookmark : public TListBookmark {
 
   // Read only through Cursor(): it may be a tombstone.
   PdllNode FCursor = nullptr;
-  bool FIsValid = false;
   TSimpleDoubleList* FOwnerList = nullptr;
-  PdllNode initialNode_ = nullptr;
+  // The flags together after the pointers: 56 bytes (a list's own cursor lives in every list).
+  bool FIsValid = false;
   bool trusted_ = false;
   bool listCursor_ = false;
+  // A list's own cursor between the list's set-up and release (see TDoubleList::CursorObj).
+  bool listCursorLive_ = false;
 };
 
 class TSharedDoubleList;
@@ -374,8 +398,7 @@ class TDoubleList : public TSimpleDoubleList {
  public:
   explicit TDoubleList(TMakeKey key)
       : TSimpleDoubleList(key),
-        cursor_(key, static_cast<TSimpleDoubleList*>(this), nullptr,
-                TDoubleListBookmark::TListCursor()) {}
+        cursor_(key, static_cast<TSimpleDoubleList*>(this), TDoubleListBookmark::TListCursor()) {}
   ZN_SQLP_CLASS_NAME(TDoubleList)
 
   // The cursor's item; at Bof or Eof ELinkListError "Either Bof or Eof is true ...".
@@ -419,10 +442,11 @@ class TDoubleList : public TSimpleDoubleList {
   void SetLastItem(void* item);
 
   // The cursor bookmark and its node (head at Bof, tail at Eof).
-  TDoubleListBookmark* CursorObj() const { return FCursorObj; }
-  PdllNode CurrentNode() const { return FCursorObj ? FCursorObj->Cursor() : nullptr; }
+  TDoubleListBookmark* CursorObj() const { return cursor_.listCursorLive_ ? &cursor_ : nullptr; }
+  // (The cursor holds no node before the set-up or after the release.)
+  PdllNode CurrentNode() const { return cursor_.Cursor(); }
   // Moves the cursor onto a node the caller knows to lie in this list (no check).
-  void GotoNode(PdllNode node) { FCursorObj->SetCursorUnchecked(node); }
+  void GotoNode(PdllNode node) { cursor_.SetCursorUnchecked(node); }
 
   void NotifyNode(PdllNode node, int event) override;
 
@@ -437,13 +461,13 @@ class TDoubleList : public TSimpleDoubleList {
   void StartCursor(PdllNode node);
 
   int FCount = 0;
-  // The cursor: cursor_ from the set-up to the release, nil before and after.
-  TDoubleListBookmark* FCursorObj = nullptr;
 
  private:
-  // Kept in the list itself rather than allocated apart: one allocation and release less for
-  // every window, which makes and frees its cursor with it.
-  TDoubleListBookmark cursor_;
+  // The cursor, kept in the list itself rather than allocated apart: one allocation and release
+  // less for every window, which makes and frees its cursor with it. CursorObj() gives it from
+  // the set-up to the release, nil before and after. (Mutable: a const list hands out its cursor
+  // as it did when it held a pointer to it.)
+  mutable TDoubleListBookmark cursor_;
 };
 
 class TSharedDoubleList : public TDoubleList {
@@ -502,6 +526,9 @@ class TSharedDoubleList : public TDoubleList {
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
+  // The list given to mirror (nil for a data owner), as the constructor received it.
+  TDoubleList* MirroredList() const { return mirrored_; }
+
   TDoubleList* FDataOwner = nullptr;
   bool FChangeInThisList = false;
   bool FIsDataOwner = true;
@@ -520,10 +547,11 @@ class TSharedDoubleList : public TDoubleList {
   void SetEndPosInternal(TDoubleList* positionedList, bool strictEndPos);
   // Whether the node lies between the bounds, both included, the bounds being ordered.
   bool ContainsNodeOrdered(PdllNode node) const;
-  TDoubleList* mirrored_ = nullptr;
   // The head is known to precede the tail: set once a bound move has been checked, kept by the
-  // moves that cannot reorder the bounds, dropped by any other.
+  // moves that cannot reorder the bounds, dropped by any other. (Beside the protected flags, so
+  // that the flags share one word.)
   bool boundsOrdered_ = false;
+  TDoubleList* mirrored_ = nullptr;
 
   // Keeps TdllNode::dllnStrictEnds of the tail node.
   void SetStrictEnd(bool strict) {
@@ -571,9 +599,9 @@ inline void TSimpleDoubleList::RelinkWatcher(TdllNotifyRecord* r, PdllNode from,
     from->dllnNotifiers = r->dllNextNotifier;
   }
   if (r->dllNextNotifier) r->dllNextNotifier->dllPrevNotifier = r->dllPrevNotifier;
-  r->dllNotifyPass = pass;
+  r->SetPass(pass);
   r->dllNode = to;
-  NoteWatcherKind(to, r->dllRequester, pass);
+  NoteWatcherKind(to, r->Requester(), pass);
   r->dllPrevNotifier = nullptr;
   r->dllNextNotifier = to->dllnNotifiers;
   if (to->dllnNotifiers) to->dllnNotifiers->dllPrevNotifier = r;
@@ -591,13 +619,13 @@ inline void TSimpleDoubleList::RelinkWatcher(TdllNotifyRecord* r, PdllNode from,
 }
 
 inline bool TDoubleList::Bof() const {
-  const TDoubleListBookmark* c = FCursorObj;
+  const TDoubleListBookmark* c = &cursor_;
   ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
   return c->Cursor() == c->FOwnerList->Head();
 }
 
 inline bool TDoubleList::Eof() const {
-  const TDoubleListBookmark* c = FCursorObj;
+  const TDoubleListBookmark* c = &cursor_;
   ZN_SQLP_ASSERT(c->FIsValid, "Bookmark is not valid");
   return c->Cursor() == c->FOwnerList->Tail();
 }

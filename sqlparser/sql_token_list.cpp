@@ -71,8 +71,10 @@ void TSQLTokenObj::AppendTokenText(std::string& out) const {
 // TSQLTokenList
 
 void TSQLTokenList::AfterConstruction() {
-  if (mirroredTokens_ && FOwnerStatement) {
-    const TDoubleList* target = mirroredTokens_->DataOwner();
+  // The list to mirror, which the constructor gave as a token list.
+  auto* mirroredTokens = static_cast<TSQLTokenList*>(MirroredList());
+  if (mirroredTokens && FOwnerStatement) {
+    const TDoubleList* target = mirroredTokens->DataOwner();
     auto sameOwner = [&](const TSQLTokenList* l) { return l && l->DataOwner() == target; };
     bool ok = sameOwner(FOwnerStatement->CurrentSQL());
     if (!ok && FOwnerStatement->OwnerStm()) {
@@ -82,7 +84,7 @@ void TSQLTokenList::AfterConstruction() {
     if (!ok) throw Exception(kListNotOwnerStatementList);
   }
   TSharedDoubleList::AfterConstruction();
-  if (mirroredTokens_) SetStartPos(mirroredTokens_, true);
+  if (mirroredTokens) SetStartPos(mirroredTokens, true);
 }
 
 std::string TSQLTokenList::AsString() const {

@@ -42,7 +42,7 @@ class TSQLTokenSet {
   std::bitset<32> bits_;
 };
 
-class TSQLTokenObj : public TPooled {
+class TSQLTokenObj : public TPooledInLane<kPoolLaneToken> {
  public:
   TSQLTokenObj() = default;  // stSymbol, no text, not quoted
   // A stDelimitier holding one blank.
@@ -71,12 +71,15 @@ class TSQLTokenObj : public TPooled {
   TSQLToken TokenType() const { return FTokenType; }
 
  private:
+  // The string first and the small fields packed after it: 48 bytes, one pool size class less
+  // than with the string between them.
+  std::string FTokenString;
   char32_t FEndQuote = 0;
   char32_t FStartQuote = 0;
-  bool FTokenQuoted = false;
-  std::string FTokenString;
   TSQLToken FTokenType = stSymbol;
+  bool FTokenQuoted = false;
 };
+static_assert(sizeof(TSQLTokenObj) <= PoolBlockBytes(kPoolLaneToken), "a token outgrew its lane");
 
 // A bookmark whose item is a token.
 class TSQLTokenListBookmark : public TDoubleListBookmark {
@@ -96,8 +99,7 @@ class TSQLTokenList : public TSharedDoubleList {
   // be mirrored is not the OwnerStatement list". (Without statement nothing is checked.)
   TSQLTokenList(TMakeKey key, TCustomSQLStatement* ownerStatement,
                 TSQLTokenList* mirroredList = nullptr)
-      : TSharedDoubleList(key, mirroredList), FOwnerStatement(ownerStatement),
-        mirroredTokens_(mirroredList) {}
+      : TSharedDoubleList(key, mirroredList), FOwnerStatement(ownerStatement) {}
   ZN_SQLP_CLASS_NAME(TSQLTokenList)
 
   // The text of every token of the window, first to last (the cursor does not move).
@@ -137,9 +139,6 @@ class TSQLTokenList : public TSharedDoubleList {
   void AfterConstruction() override;
 
   TCustomSQLStatement* FOwnerStatement = nullptr;
-
- private:
-  TSQLTokenList* mirroredTokens_ = nullptr;
 };
 
 // A token list that can own its tokens.

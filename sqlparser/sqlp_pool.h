@@ -40,8 +40,12 @@ inline constexpr size_t kPoolClasses = kPoolMaxBlock / kPoolGranule;
 // Lanes past the size classes, each for one kind of block that is walked in chain order (its
 // blocks lie side by side, in allocation order, without other objects of its size between them).
 inline constexpr size_t kPoolLaneChainNode = kPoolClasses;
-inline constexpr size_t kPoolLanes = kPoolClasses + 1;
-inline constexpr size_t kPoolLaneBlock[kPoolLanes - kPoolClasses] = {48};
+// Token objects: a write-back walks them in chain order.
+inline constexpr size_t kPoolLaneToken = kPoolClasses + 1;
+// The records of node watchers and data users (40 bytes, between two size classes).
+inline constexpr size_t kPoolLaneWatcherRecord = kPoolClasses + 2;
+inline constexpr size_t kPoolLanes = kPoolClasses + 3;
+inline constexpr size_t kPoolLaneBlock[kPoolLanes - kPoolClasses] = {48, 48, 40};
 // Block size of a size class or lane.
 constexpr size_t PoolBlockBytes(size_t lane) {
   return lane < kPoolClasses ? (lane + 1) * kPoolGranule : kPoolLaneBlock[lane - kPoolClasses];

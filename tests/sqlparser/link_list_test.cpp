@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zn::sqlp {
@@ -165,7 +166,7 @@ TEST_F(ListFixture, ReleasingOneOfSeveralWatchersOfANodeLeavesTheOthersWatching)
   w3->Clear();
   EXPECT_EQ(b1->Cursor(), owner->Tail());
   ASSERT_NE(owner->Head()->dllnNotifiers, nullptr);
-  EXPECT_EQ(owner->Head()->dllnNotifiers->dllRequester, w3.get());
+  EXPECT_EQ(owner->Head()->dllnNotifiers->Requester(), w3.get());
   EXPECT_EQ(owner->Head()->dllnNotifiers->dllNextNotifier, nullptr);
 }
 
@@ -218,6 +219,39 @@ TEST_F(ListFixture, SetStartAndEndPositions) {
   At(0);
   w2->SetStartPos(owner.get(), false);  // owner at Bof: from the first item
   EXPECT_EQ(Items(*w2), (std::vector<int>{1, 2}));
+}
+
+// A start moved from every item to every item, with the end at every item or open: the new
+// head lies near the tail, far from it (more nodes than a short look ahead covers), at it or
+// past it.
+TEST_F(ListFixture, StartMovedNearOrFarFromTheEndKeepsTheWindow) {
+  Fill(9);
+  for (int end = 1; end <= 10; ++end) {  // 10: no end set (the owner's tail)
+    for (int from = 1; from <= std::min(end + 1, 9); ++from) {  // an ordered window first
+      for (int to = 0; to <= 9; ++to) {
+        SCOPED_TRACE(::testing::Message() << end << " " << from << " " << to);
+        auto w = Make<TSharedDoubleList>(static_cast<TDoubleList*>(owner.get()));
+        At(from);
+        w->SetStartPos(owner.get(), false);
+        if (end <= 9) {
+          At(end);
+          w->SetEndPos(owner.get(), false);
+        }
+        At(to);
+        w->SetStartPos(owner.get(), false);
+        // The head goes onto the item before `to`, the tail stays after `end` unless the head
+        // passed it: a start just after the end leaves the window empty, one further on moves
+        // the end after the new start.
+        std::vector<int> expected;
+        if (to <= end + 1) {
+          for (int i = std::max(to, 1); i <= std::min(end, 9); ++i) expected.push_back(i);
+        } else {
+          expected.push_back(to);
+        }
+        EXPECT_EQ(Items(*w), expected);
+      }
+    }
+  }
 }
 
 TEST_F(ListFixture, MovingABoundAgainAndAgainKeepsTheOrderChecks) {
