@@ -1,5 +1,6 @@
 #include "sqlparser/sql_statement.h"
 
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -138,14 +139,16 @@ void TCustomSQLStatement::MakeOriginalSQL() const {
   auto list = Make<TSQLTokenHolderList>(const_cast<TCustomSQLStatement*>(this));
   list->SetOwnsAll(true);
   size_t start = 0;
-  for (const TParsedToken& t : parsed_) {
-    list->NewToken()->SetTokenInfo(parsedText_.substr(start, t.textEnd - start),
-                                   TSQLToken(t.tokenType), t.quoted, t.startQuote, t.endQuote);
-    start = t.textEnd;
+  for (const std::vector<TParsedToken>& chunk : parsed_) {
+    for (const TParsedToken& t : chunk) {
+      list->NewToken()->SetTokenInfo(parsedText_.substr(start, t.textEnd - start),
+                                     TSQLToken(t.tokenType), t.quoted, t.startQuote, t.endQuote);
+      start = t.textEnd;
+    }
   }
   FOriginalSQL = std::move(list);
   originalPending_ = false;
-  std::vector<TParsedToken>().swap(parsed_);
+  std::vector<std::vector<TParsedToken>>().swap(parsed_);
   std::string().swap(parsedText_);
 }
 
@@ -171,14 +174,24 @@ bool TCustomSQLStatement::IsStatementEndToken(TSQLTokenObj* token) {
   }
 }
 
+void TCustomSQLStatement::RecordParsed(const TParsedToken& token) {
+  if (parsed_.empty() || parsed_.back().size() == parsed_.back().capacity()) {
+    const size_t capacity = parsed_.empty()
+                                ? kParsedChunkMin
+                                : std::min(parsed_.back().capacity() * 2, kParsedChunkMax);
+    parsed_.emplace_back().reserve(capacity);
+  }
+  parsed_.back().push_back(token);
+}
+
 void TCustomSQLStatement::DoTokenParsed() {
   ZN_SQLP_ASSERT(FOwnerParser != nullptr, "Statement without parser");
   if (originalPending_) {
     const TBasicSQLParser& p = *FOwnerParser;
     if (parsedText_.size() + p.TokenString().size() <= UINT32_MAX) {
       parsedText_ += p.TokenString();
-      parsed_.push_back({uint32_t(parsedText_.size()), p.StartQuote(), p.EndQuote(),
-                         uint8_t(p.TokenType()), p.TokenQuoted()});
+      RecordParsed({uint32_t(parsedText_.size()), p.StartQuote(), p.EndQuote(),
+                    uint8_t(p.TokenType()), p.TokenQuoted()});
     } else {
       MakeOriginalSQL();
     }

@@ -210,7 +210,12 @@ class TCustomSQLStatement : public TSqlpObject {
   bool releasing_ = false;
   // True while the original copy is kept in parsed_ / parsedText_ instead of FOriginalSQL.
   mutable bool originalPending_ = false;
-  mutable std::vector<TParsedToken> parsed_;
+  // In chunks of growing size (to kParsedChunkMax records): a long statement's records are
+  // never copied to grow.
+  static constexpr size_t kParsedChunkMin = 64;
+  static constexpr size_t kParsedChunkMax = 4096;
+  void RecordParsed(const TParsedToken& token);
+  mutable std::vector<std::vector<TParsedToken>> parsed_;
   mutable std::string parsedText_;
 };
 

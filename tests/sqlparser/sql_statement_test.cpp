@@ -207,13 +207,17 @@ TEST_F(StatementFixture, OriginalCopyKeepsTheParsedTokens) {
     // The cursor is on the last token taken, as after appending each one.
     EXPECT_EQ(original->CurrentNode(), original->Tail()->dllnPrev);
   };
-  const char* texts[] = {
+  // The last text is long enough for the pending copy to span several of its chunks.
+  std::string many = "list a0";
+  for (int i = 1; i < 700; ++i) many += ", a" + std::to_string(i);
+  const std::string texts[] = {
       "list a, b.c -- note\n, d /* x */",
       "  -- lead\nlist  a;",
       "sub x ( a b ) y",
       "select 'it''s', :p, \"q r\".s, [t], `u`, 12.5e3 from t where x <= 1",
+      many,
   };
-  for (const char* t : texts) {
+  for (const std::string& t : texts) {
     SCOPED_TRACE(t);
     // Looked at after the parse, after edits, after a clear.
     TCustomSQLStatement* stm = Parse(t);
