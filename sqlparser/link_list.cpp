@@ -175,6 +175,14 @@ void TSimpleDoubleList::UnlinkFromRequester(TdllNotifyRecord* r) {
   if (*link) *link = r->nextOfRequester;
 }
 
+void TListBaseObject::PrefetchForRelease() const {
+  // A window or part spans up to four lines; a bookmark two.
+  const char* self = reinterpret_cast<const char*>(this);
+  for (int line = 1; line < 4; ++line) __builtin_prefetch(self + 64 * line, 1);
+  if (dataUserRegs_) __builtin_prefetch(dataUserRegs_, 1);
+  if (notifyRegs_) __builtin_prefetch(notifyRegs_, 1);
+}
+
 TListBaseObject::~TListBaseObject() {
   // Registrations left by a requester that goes must not stay on the nodes.
   DropNodeRegistrations();
@@ -416,7 +424,16 @@ void TSimpleDoubleList::Clear() {
   PdllNode n = FHead->dllnNext;
   FHead->dllnNext = FTail;
   FTail->dllnPrev = FHead;
+  // The items lie wherever they were made: each is asked for a few nodes before its turn (the
+  // nodes themselves lie side by side, which the hardware follows by itself).
+  constexpr int kItemsAhead = 4;
+  PdllNode ahead = n;
+  for (int i = 0; i < kItemsAhead && ahead && ahead != FTail; ++i) ahead = ahead->dllnNext;
   while (n && n != FTail) {
+    if (ahead && ahead != FTail) {
+      if (ahead->dllnData) __builtin_prefetch(ahead->dllnData, 1);
+      ahead = ahead->dllnNext;
+    }
     PdllNode next = n->dllnNext;
     void* item = n->dllnData;
     FreeNode(n);

@@ -90,14 +90,15 @@ void TSelectSQLStatement::BeforeDestruction() {
   for (TListOfSQLTokenLists* registry : {AllTables(), AllFields(), AllFieldReferences()}) {
     if (registry) registry->Clear();
   }
-  FHavingClause.reset();
-  FGroupByClause.reset();
-  FOrderByClause.reset();
+  // In the order of the text, which is the order the parts were made in and lie in memory.
   FStatementFields.reset();
   FStatementTables.reset();
-  FWhereClause.reset();
-  FNextUnionPart.reset();
   FJoinClauses.reset();
+  FWhereClause.reset();
+  FGroupByClause.reset();
+  FHavingClause.reset();
+  FOrderByClause.reset();
+  FNextUnionPart.reset();
   TCustomSQLStatement::BeforeDestruction();
 }
 

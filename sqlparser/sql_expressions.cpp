@@ -405,15 +405,23 @@ void TSQLMultipartExpression::DoParseComplete() {
 void TSQLMultipartExpression::FreeSubParts() {
   FScanning = false;
   FScanStart.reset();
-  TSQLExpressionPart* p = FLastSubPart;
+  // Innermost parts (the last ones) are released first, so the part stack unwinds in order.
+  // When the whole expression goes, first to last instead: the order the parts were made in and
+  // lie in memory, so that the release walks memory forward (the part stack ends up the same).
+  const bool forward = Destroying();
+  TSQLExpressionPart* p = forward ? FFirstSubPart : FLastSubPart;
   FFirstSubPart = nullptr;
   FLastSubPart = nullptr;
   FExpressionPartInParse = nullptr;
-  // Innermost parts (the last ones) are released first, so the part stack unwinds in order.
   while (p) {
-    TSQLExpressionPart* previous = p->FPreviousExpressionPart;
+    TSQLExpressionPart* following = forward ? p->FNextExpressionPart : p->FPreviousExpressionPart;
+    // Its first line and the one holding its links, asked for while this part is released.
+    if (following) {
+      __builtin_prefetch(following, 1);
+      __builtin_prefetch(&following->FNextExpressionPart);
+    }
     p->Free();
-    p = previous;
+    p = following;
   }
 }
 

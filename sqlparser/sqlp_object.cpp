@@ -26,6 +26,7 @@ void TFree::operator()(TSqlpObject* object) const {
 void TSqlpObject::Free() {
   if (destroying_) return;
   destroying_ = true;
+  PrefetchForRelease();
   try {
     BeforeDestruction();
   } catch (...) {

@@ -76,6 +76,11 @@ class TSqlpObject : public TPooled {
   void Free();
   bool Destroying() const { return destroying_; }
 
+  // Asks for the memory the release will touch: called by Free before the release starts, so
+  // that the loads of the object's other lines and registrations overlap with each other and
+  // with the release of the objects it owns instead of stalling one after the other.
+  virtual void PrefetchForRelease() const {}
+
   // Visitor entry (double dispatch): calls visitor->Visit(*this). A null visitor fails the
   // assertion "Incorrect parser visitor class %s". Nothing in the parser calls it.
   virtual void AcceptParserVisitor(TParserVisitorBase* visitor);
