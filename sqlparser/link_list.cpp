@@ -424,15 +424,17 @@ void TSimpleDoubleList::Clear() {
   PdllNode n = FHead->dllnNext;
   FHead->dllnNext = FTail;
   FTail->dllnPrev = FHead;
-  // The items lie wherever they were made: each is asked for a few nodes before its turn (the
-  // nodes themselves lie side by side, which the hardware follows by itself).
+  // The items lie wherever they were made: each is asked for a few nodes before its turn, and
+  // the node after that one when its address is known (the nodes of a list other than a
+  // statement's chain lie far apart), so that no load waits on the one before it.
   constexpr int kItemsAhead = 4;
   PdllNode ahead = n;
   for (int i = 0; i < kItemsAhead && ahead && ahead != FTail; ++i) ahead = ahead->dllnNext;
   while (n && n != FTail) {
     if (ahead && ahead != FTail) {
-      if (ahead->dllnData) __builtin_prefetch(ahead->dllnData, 1);
+      __builtin_prefetch(ahead->dllnData, 1);
       ahead = ahead->dllnNext;
+      __builtin_prefetch(ahead);
     }
     PdllNode next = n->dllnNext;
     void* item = n->dllnData;

@@ -565,6 +565,7 @@ void TSQLExpressionFunction::DoParseComplete() {
 }
 
 void TSQLExpressionFunction::ReleaseParseResults() {
+  PrefetchForFree(FFunctionNameToken, FFunctionParameters);
   FFunctionNameToken.reset();
   FFunctionParameters.reset();
   TSQLExpressionPart::ReleaseParseResults();

@@ -95,6 +95,13 @@ class TSqlpObject : public TPooled {
   bool destroying_ = false;
 };
 
+// Asks for the first line of each owned object about to be released (a nil one asks for
+// nothing that matters: a prefetch never faults), so that their loads overlap.
+template <class... P>
+inline void PrefetchForFree(const P&... owned) {
+  (__builtin_prefetch(owned.get(), 1), ...);
+}
+
 // Builds a T (its constructor takes TMakeKey first), then runs its AfterConstruction.
 template <class T, class... A>
 Owned<T> Make(A&&... args) {
