@@ -432,9 +432,11 @@ void TSimpleDoubleList::Clear() {
   for (int i = 0; i < kItemsAhead && ahead && ahead != FTail; ++i) ahead = ahead->dllnNext;
   while (n && n != FTail) {
     if (ahead && ahead != FTail) {
-      __builtin_prefetch(ahead->dllnData, 1);
+      PrefetchObjectLines(ahead->dllnData);
       ahead = ahead->dllnNext;
       __builtin_prefetch(ahead);
+      // A statement's chain: its next nodes most likely follow in memory.
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 256);
     }
     PdllNode next = n->dllnNext;
     void* item = n->dllnData;

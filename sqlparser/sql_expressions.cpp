@@ -415,11 +415,8 @@ void TSQLMultipartExpression::FreeSubParts() {
   FExpressionPartInParse = nullptr;
   while (p) {
     TSQLExpressionPart* following = forward ? p->FNextExpressionPart : p->FPreviousExpressionPart;
-    // Its first line and the one holding its links, asked for while this part is released.
-    if (following) {
-      __builtin_prefetch(following, 1);
-      __builtin_prefetch(&following->FNextExpressionPart);
-    }
+    // Asked for while this part is released.
+    PrefetchObjectLines(following);
     p->Free();
     p = following;
   }

@@ -95,11 +95,16 @@ class TSqlpObject : public TPooled {
   bool destroying_ = false;
 };
 
-// Asks for the first line of each owned object about to be released (a nil one asks for
-// nothing that matters: a prefetch never faults), so that their loads overlap.
+// Asks for the lines of an object about to be released (the parser's parts span up to four; a
+// nil object asks for nothing that matters: a prefetch never faults).
+inline void PrefetchObjectLines(const void* object) {
+  const char* p = static_cast<const char*>(object);
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line, 1);
+}
+// The same for each owned object about to be released, so that their loads overlap.
 template <class... P>
 inline void PrefetchForFree(const P&... owned) {
-  (__builtin_prefetch(owned.get(), 1), ...);
+  (PrefetchObjectLines(owned.get()), ...);
 }
 
 // Builds a T (its constructor takes TMakeKey first), then runs its AfterConstruction.
