@@ -428,8 +428,11 @@ void TSimpleDoubleList::Clear() {
   // the node after that one when its address is known (the nodes of a list other than a
   // statement's chain lie far apart), so that no load waits on the one before it.
   constexpr int kItemsAhead = 4;
-  PdllNode ahead = n;
-  for (int i = 0; i < kItemsAhead && ahead && ahead != FTail; ++i) ahead = ahead->dllnNext;
+  PdllNode ahead = nullptr;
+  if (tReleaseAhead) {
+    ahead = n;
+    for (int i = 0; i < kItemsAhead && ahead && ahead != FTail; ++i) ahead = ahead->dllnNext;
+  }
   while (n && n != FTail) {
     if (ahead && ahead != FTail) {
       PrefetchObjectLines(ahead->dllnData);

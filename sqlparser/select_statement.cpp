@@ -86,6 +86,7 @@ void TSelectSQLStatement::AfterConstruction() {
 }
 
 void TSelectSQLStatement::BeforeDestruction() {
+  TReleaseAheadScope ahead(ReleasesAhead());
   // Emptied first, so that the parts released below do not look themselves up one by one.
   for (TListOfSQLTokenLists* registry : {AllTables(), AllFields(), AllFieldReferences()}) {
     if (registry) registry->Clear();

@@ -409,6 +409,7 @@ void TSQLMultipartExpression::FreeSubParts() {
   // When the whole expression goes, first to last instead: the order the parts were made in and
   // lie in memory, so that the release walks memory forward (the part stack ends up the same).
   const bool forward = Destroying();
+  const bool ahead = tReleaseAhead;
   TSQLExpressionPart* p = forward ? FFirstSubPart : FLastSubPart;
   FFirstSubPart = nullptr;
   FLastSubPart = nullptr;
@@ -416,7 +417,7 @@ void TSQLMultipartExpression::FreeSubParts() {
   while (p) {
     TSQLExpressionPart* following = forward ? p->FNextExpressionPart : p->FPreviousExpressionPart;
     // Asked for while this part is released.
-    PrefetchObjectLines(following);
+    if (ahead) PrefetchObjectLines(following);
     p->Free();
     p = following;
   }

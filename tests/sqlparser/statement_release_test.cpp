@@ -65,6 +65,35 @@ TEST(StatementRelease, EveryBlockIsFreedWhereverTheParseStopped) {
   }).join();
 }
 
+// A statement too large for the caches, whose release asks for memory ahead of use: fields,
+// calls and sub-selects over a few thousand tokens.
+std::string LargeStatement() {
+  std::string text = "SELECT ";
+  for (int i = 0; i < 150; ++i) {
+    if (i) text += ", ";
+    const std::string n = std::to_string(i);
+    text += "f" + n + "(a.x" + n + " + 1, CASE WHEN b.y > " + n + " THEN 'p' END) AS c" + n;
+  }
+  text += " FROM t a JOIN u b ON b.id = a.id WHERE a.z IN (SELECT z FROM v WHERE v.k = a.k)";
+  for (int i = 0; i < 100; ++i) text += " AND a.w" + std::to_string(i) + " = :p" + std::to_string(i);
+  return text + " ORDER BY 1";
+}
+
+TEST(StatementRelease, ALargeStatementIsFreedWhereverTheParseStopped) {
+  RegisterDefaultStatementClasses();
+  std::thread([] {
+    const std::string text = LargeStatement();
+    const int total = TokenCountOf(text);
+    ASSERT_GT(total, 4000);
+    for (int tokens : {2500, total / 2 + 7, total - 3, -1}) {
+      ParseAndRelease(text, tokens);
+#ifndef ZN_SQLP_POOL_PASSTHROUGH
+      ASSERT_EQ(PoolOfThread().live, 0) << "after " << tokens << " tokens";
+#endif
+    }
+  }).join();
+}
+
 TEST(StatementRelease, ListsAndBookmarksKeptByTheCallerOutliveTheStatement) {
   RegisterDefaultStatementClasses();
   auto parser = std::make_unique<TAdvancedSQLParser>();
