@@ -111,9 +111,10 @@ class TReleaseAheadScope {
   bool saved_;
 };
 
-// Asks for the lines of an object about to be released (the parser's parts span up to four; a
-// nil object asks for nothing that matters: a prefetch never faults).
+// Asks for the lines of an object about to be released (the parser's parts span up to four).
+// Nil asks for nothing (a prefetch would not fault, but would still look up the page).
 inline void PrefetchObjectLines(const void* object) {
+  if (!object) return;
   const char* p = static_cast<const char*>(object);
   for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line, 1);
 }
