@@ -179,6 +179,14 @@ void TSimpleDoubleList::UnlinkFromRequester(TdllNotifyRecord* r) {
   if (*link) *link = r->nextOfRequester;
 }
 
+void TListBaseObject::PrefetchForRelease() const {
+  // A window or part spans up to four lines; a bookmark two.
+  const char* self = reinterpret_cast<const char*>(this);
+  for (int line = 1; line < 4; ++line) __builtin_prefetch(self + 64 * line, 1);
+  if (dataUserRegs_) __builtin_prefetch(dataUserRegs_, 1);
+  if (notifyRegs_) __builtin_prefetch(notifyRegs_, 1);
+}
+
 TListBaseObject::~TListBaseObject() {
   // Registrations left by a requester that goes must not stay on the nodes.
   DropNodeRegistrations();
@@ -419,7 +427,23 @@ void TSimpleDoubleList::Clear() {
   PdllNode n = FHead->dllnNext;
   FHead->dllnNext = FTail;
   FTail->dllnPrev = FHead;
+  // The items lie wherever they were made: each is asked for a few nodes before its turn, and
+  // the node after that one when its address is known (the nodes of a list other than a
+  // statement's chain lie far apart), so that no load waits on the one before it.
+  constexpr int kItemsAhead = 4;
+  PdllNode ahead = nullptr;
+  if (tReleaseAhead) {
+    ahead = n;
+    for (int i = 0; i < kItemsAhead && ahead && ahead != FTail; ++i) ahead = ahead->dllnNext;
+  }
   while (n && n != FTail) {
+    if (ahead && ahead != FTail) {
+      PrefetchObjectLines(ahead->dllnData);
+      ahead = ahead->dllnNext;
+      __builtin_prefetch(ahead);
+      // A statement's chain: its next nodes most likely follow in memory.
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 256);
+    }
     PdllNode next = n->dllnNext;
     void* item = n->dllnData;
     FreeNode(n);

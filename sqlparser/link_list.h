@@ -160,6 +160,8 @@ class TListBaseObject : public TSqlpObject {
  protected:
   // Takes every node registration of this requester off its node and frees it.
   void DropNodeRegistrations();
+  // The object's first lines after the one Free has read, and its first registrations.
+  void PrefetchForRelease() const override;
   // Set by classes whose NodeNotify does nothing on neInserted: insertions are then not
   // delivered to them at all (a derived class that reacts to insertions must clear it).
   bool ignoresInsertions_ = false;

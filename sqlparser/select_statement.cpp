@@ -86,18 +86,20 @@ void TSelectSQLStatement::AfterConstruction() {
 }
 
 void TSelectSQLStatement::BeforeDestruction() {
+  TReleaseAheadScope ahead(ReleasesAhead());
   // Emptied first, so that the parts released below do not look themselves up one by one.
   for (TListOfSQLTokenLists* registry : {AllTables(), AllFields(), AllFieldReferences()}) {
     if (registry) registry->Clear();
   }
-  FHavingClause.reset();
-  FGroupByClause.reset();
-  FOrderByClause.reset();
+  // In the order of the text, which is the order the parts were made in and lie in memory.
   FStatementFields.reset();
   FStatementTables.reset();
-  FWhereClause.reset();
-  FNextUnionPart.reset();
   FJoinClauses.reset();
+  FWhereClause.reset();
+  FGroupByClause.reset();
+  FHavingClause.reset();
+  FOrderByClause.reset();
+  FNextUnionPart.reset();
   TCustomSQLStatement::BeforeDestruction();
 }
 

@@ -405,15 +405,21 @@ void TSQLMultipartExpression::DoParseComplete() {
 void TSQLMultipartExpression::FreeSubParts() {
   FScanning = false;
   FScanStart.reset();
-  TSQLExpressionPart* p = FLastSubPart;
+  // Innermost parts (the last ones) are released first, so the part stack unwinds in order.
+  // When the whole expression goes, first to last instead: the order the parts were made in and
+  // lie in memory, so that the release walks memory forward (the part stack ends up the same).
+  const bool forward = Destroying();
+  const bool ahead = tReleaseAhead;
+  TSQLExpressionPart* p = forward ? FFirstSubPart : FLastSubPart;
   FFirstSubPart = nullptr;
   FLastSubPart = nullptr;
   FExpressionPartInParse = nullptr;
-  // Innermost parts (the last ones) are released first, so the part stack unwinds in order.
   while (p) {
-    TSQLExpressionPart* previous = p->FPreviousExpressionPart;
+    TSQLExpressionPart* following = forward ? p->FNextExpressionPart : p->FPreviousExpressionPart;
+    // Asked for while this part is released.
+    if (ahead) PrefetchObjectLines(following);
     p->Free();
-    p = previous;
+    p = following;
   }
 }
 
@@ -557,6 +563,7 @@ void TSQLExpressionFunction::DoParseComplete() {
 }
 
 void TSQLExpressionFunction::ReleaseParseResults() {
+  PrefetchForFree(FFunctionNameToken, FFunctionParameters);
   FFunctionNameToken.reset();
   FFunctionParameters.reset();
   TSQLExpressionPart::ReleaseParseResults();

@@ -97,6 +97,7 @@ void TSQLFieldReference::DoParseComplete() {
 }
 
 void TSQLFieldReference::ReleaseParseResults() {
+  PrefetchForFree(FFieldPrefixies, FFieldName);
   TSQLExpressionPart::ReleaseParseResults();
   FFieldPrefixies.reset();
   FFieldName.reset();
@@ -267,6 +268,7 @@ void TSQLOrderByReference::DoParseComplete() {
 }
 
 void TSQLOrderByReference::ReleaseParseResults() {
+  PrefetchForFree(FOrderDescriptor, FNullHandlingTokens);
   TSecondaryFieldReference::ReleaseParseResults();
   FOrderDescriptor.reset();
   FNullHandlingTokens.reset();

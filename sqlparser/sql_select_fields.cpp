@@ -133,6 +133,7 @@ void TSQLSelectField::DoParseComplete() {
 }
 
 void TSQLSelectField::ReleaseParseResults() {
+  PrefetchForFree(FValueExpression, FFieldAlias);
   if (registered_ && FOwnerStatement) FOwnerStatement->RemoveField(this);
   registered_ = false;
   fieldRef_ = nullptr;
@@ -309,6 +310,7 @@ void TJoinClause::DoParseComplete() {
 }
 
 void TJoinClause::ReleaseParseResults() {
+  PrefetchForFree(FJoinOnPredicate, FJoinTable);
   FJoinOnPredicate.reset();
   FJoinTable.reset();
   TSQLStatementPart::ReleaseParseResults();

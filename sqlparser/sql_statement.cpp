@@ -96,7 +96,14 @@ void TCustomSQLStatement::AfterConstruction() {
   }
 }
 
+bool TCustomSQLStatement::ReleasesAhead() const {
+  // About 600 bytes per token: from here on a statement outgrows a 1 MiB cache.
+  constexpr int kReleaseAheadTokens = 2000;
+  return !FOwnerStm && FCurrentSQL && FCurrentSQL->Count() > kReleaseAheadTokens;
+}
+
 void TCustomSQLStatement::BeforeDestruction() {
+  TReleaseAheadScope ahead(ReleasesAhead());
   releasing_ = true;
   Clear();
   FAllFieldReferences.reset();

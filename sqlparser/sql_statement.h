@@ -172,6 +172,9 @@ class TCustomSQLStatement : public TSqlpObject {
  protected:
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // Whether the release of this statement is one of a statement too large for the caches, whose
+  // releases ask for memory ahead (TReleaseAheadScope; a sub-statement's goes with its owner's).
+  bool ReleasesAhead() const;
 
   Owned<TListOfSQLTokenLists> FAllFieldReferences;
   Owned<TListOfSQLTokenLists> FAllFields;

@@ -83,6 +83,7 @@ void TSQLTableReference::DoParseComplete() {
 }
 
 void TSQLTableReference::ReleaseParseResults() {
+  PrefetchForFree(FTablePrefixies, FTableName);
   TSQLDataReference::ReleaseParseResults();
   FTablePrefixies.reset();
   FTableName.reset();
@@ -272,6 +273,7 @@ void TSQLTable::DoParseComplete() {
 }
 
 void TSQLTable::ReleaseParseResults() {
+  PrefetchForFree(FTableAlias, FDataReference);
   if (registered_ && FOwnerStatement) FOwnerStatement->RemoveTable(this);
   registered_ = false;
   FTableAlias.reset();

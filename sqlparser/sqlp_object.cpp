@@ -14,6 +14,8 @@ void AssertionFailed(const char* message, const char* file, int line) {
                          ")");
 }
 
+constinit thread_local bool tReleaseAhead = false;
+
 void TFree::operator()(TSqlpObject* object) const {
   // A release that raises still deletes the object; an owning pointer cannot pass the error on.
   if (!object) return;
@@ -26,6 +28,7 @@ void TFree::operator()(TSqlpObject* object) const {
 void TSqlpObject::Free() {
   if (destroying_) return;
   destroying_ = true;
+  if (tReleaseAhead) PrefetchForRelease();
   try {
     BeforeDestruction();
   } catch (...) {

@@ -76,6 +76,12 @@ class TSqlpObject : public TPooled {
   void Free();
   bool Destroying() const { return destroying_; }
 
+  // Asks for the memory the release will touch: called by Free before the release starts (in a
+  // large release, see tReleaseAhead), so that the loads of the object's other lines and
+  // registrations overlap with each other and with the release of the objects it owns instead
+  // of stalling one after the other.
+  virtual void PrefetchForRelease() const {}
+
   // Visitor entry (double dispatch): calls visitor->Visit(*this). A null visitor fails the
   // assertion "Incorrect parser visitor class %s". Nothing in the parser calls it.
   virtual void AcceptParserVisitor(TParserVisitorBase* visitor);
@@ -89,6 +95,35 @@ class TSqlpObject : public TPooled {
   friend Owned<T> Make(A&&... args);
   bool destroying_ = false;
 };
+
+// Whether the release going on is that of a statement too large for the caches: only then do
+// releases ask for memory ahead of use (the memory of a small statement is in the cache
+// already, where asking costs more than it saves). Set by TReleaseAheadScope.
+extern constinit thread_local bool tReleaseAhead;
+class TReleaseAheadScope {
+ public:
+  explicit TReleaseAheadScope(bool on) : saved_(tReleaseAhead) { tReleaseAhead = saved_ || on; }
+  ~TReleaseAheadScope() { tReleaseAhead = saved_; }
+  TReleaseAheadScope(const TReleaseAheadScope&) = delete;
+  TReleaseAheadScope& operator=(const TReleaseAheadScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
+// Asks for the lines of an object about to be released (the parser's parts span up to four).
+// Nil asks for nothing (a prefetch would not fault, but would still look up the page).
+inline void PrefetchObjectLines(const void* object) {
+  if (!object) return;
+  const char* p = static_cast<const char*>(object);
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line, 1);
+}
+// The same for each owned object about to be released, in a large release, so that their loads
+// overlap.
+template <class... P>
+inline void PrefetchForFree(const P&... owned) {
+  if (tReleaseAhead) (PrefetchObjectLines(owned.get()), ...);
+}
 
 // Builds a T (its constructor takes TMakeKey first), then runs its AfterConstruction.
 template <class T, class... A>
