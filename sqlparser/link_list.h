@@ -130,7 +130,8 @@ struct TdllNode : TPooledInLane<kPoolLaneChainNode> {
   // only ones an insertion just before the node can concern.
   uint32_t dllnStrictEnds = 0;
 };
-static_assert(sizeof(TdllNode) <= PoolBlockBytes(kPoolLaneChainNode), "a chain node outgrew its lane");
+static_assert(sizeof(TdllNode) <= PoolBlockBytes(kPoolLaneChainNode),
+              "a chain node outgrew its lane");
 using PdllNode = TdllNode*;
 
 // A data user of one list: doubly linked in the list's chain (newest first) and, so that it
@@ -175,7 +176,8 @@ class TListBaseObject : public TSqlpObject {
   TdllNotifyRecord* notifyRegs_ = nullptr;
 };
 
-static_assert(alignof(TListBaseObject) >= 2, "TdllNotifyRecord keeps its pass in a requester's low bit");
+static_assert(alignof(TListBaseObject) >= 2,
+              "TdllNotifyRecord keeps its pass in a requester's low bit");
 
 class TListBookmark : public TListBaseObject {
  public:

@@ -75,7 +75,8 @@ std::string LargeStatement() {
     text += "f" + n + "(a.x" + n + " + 1, CASE WHEN b.y > " + n + " THEN 'p' END) AS c" + n;
   }
   text += " FROM t a JOIN u b ON b.id = a.id WHERE a.z IN (SELECT z FROM v WHERE v.k = a.k)";
-  for (int i = 0; i < 100; ++i) text += " AND a.w" + std::to_string(i) + " = :p" + std::to_string(i);
+  for (int i = 0; i < 100; ++i)
+    text += " AND a.w" + std::to_string(i) + " = :p" + std::to_string(i);
   return text + " ORDER BY 1";
 }
 
