@@ -5,9 +5,10 @@
 // them from the general heap made the heap's bookkeeping the largest single cost of a parse, and
 // scattered a statement over memory freed by earlier ones. These classes take their memory from
 // a per-thread pool instead:
-//   - 64 KiB slabs, each carved for one size class (16-byte steps up to kPoolMaxBlock) by
+//   - 64 KiB slabs, each carved for one size class (16-byte steps up to kPoolMaxBlock) or one
+//     lane (a kind of block walked in chain order, kept apart from other blocks of its size) by
 //     bumping a pointer, so the objects of one statement lie in allocation order;
-//   - a freed block goes onto its size class's free list and is taken again first;
+//   - a freed block goes onto its class's or lane's free list and is taken again first;
 //   - when every block of a thread's slabs is free again (a statement parsed and released with
 //     nothing else alive), the free lists are dropped and the slabs are carved afresh from their
 //     start, so the next statement is laid out in order again instead of over the previous one's
