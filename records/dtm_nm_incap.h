@@ -179,6 +179,15 @@ class TDtmNmIncap : public TComponent {
   // it; it changes none of the flags.
   std::string EnviarBanderas();
 
+  // ---- Dates and day counts (date_rules.cpp) ---------------------------------------------------
+  // Whether pDate lies in a period whose payroll is already accumulated for the record's
+  // contract (the current row of QryNmContr): on or before the AAAAMMDD date of its
+  // observations obs_erva, or, with blank observations and pDate in the month of fec_cont, on
+  // or before fec_ingr. Blank observations in another month raise "El campo Observación de
+  // Contratos es nulo, y se requiere fecha del último acumulado en formato AAAAMMDD."; text that
+  // is not such a date raises EConvertError.
+  bool EsFechaAcumulada(TDateTime pDate);
+
   // ---- Employee, contract and paying entity (employee_rules.cpp) ------------------------------
   // Validation of cod_empl: the movement-permission check, the employee's contracts
   // (QryEmpleado; "La Identificación [<code>] ... No Existe." when none), the several-contracts
