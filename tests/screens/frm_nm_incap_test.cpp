@@ -131,7 +131,8 @@ TEST_F(FrmNmIncapTest, ControlsByContainerCaptionFieldAndState) {
       {"DbCkbIND_CORR", "TDBCheckBox", "ScBFrm", "Correción", "IND_CORR", V | E, 0},
       {"gbxEntidad", "TGroupBox", "ScBFrm", "  Entidad  ", nullptr, V | E, 0},
       {"DBECOD_DIAG", "TDBEdit", "gbxEntidad", nullptr, "COD_DIAG", E, 0},
-      {"DBChckEntPart", "TDBCheckBox", "gbxEntidad", "Particular", "ENT_PART", V | E, 0},
+      // Peru's private-entity box: the company change of company 1 (country 1) hides it.
+      {"DBChckEntPart", "TDBCheckBox", "gbxEntidad", "Particular", "ENT_PART", E, 0},
       {"gbxCodConc", "TGroupBox", "ScBFrm", "  Concepto  ", nullptr, V | E, 0},
       {"DBChckBxdes_di31", "TDBCheckBox", "pnlInds", nullptr, "des_di31", V, 0},
       {"DBCheckBox2", "TDBCheckBox", "pnlInds", nullptr, "REQ_HOSP", V | E, 0},
