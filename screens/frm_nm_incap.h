@@ -153,7 +153,8 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   // incapacity-type combo (country 11 has its own wording); a new movement-permission checker;
   // gStNomEPS ("EPS" in country 1, else "Entidad de Salud"); the country-6 fields, tabs and
   // positions and the country-1 ReTHUS group. Last, the protected fields shown read-only ("V")
-  // or hidden ("N") are applied again, so that no layout or parameter step undoes them.
+  // or hidden ("N") are applied again, so that no layout or parameter step undoes them. The
+  // protections of the company left are undone before the new company's are applied.
   // Fields hidden or shown by a country go with their grid column and, for DtfDiasAno,
   // NRO_INTR and TIP_LICP, with the query by example's exclusions (each name at most once).
   // Errors of every step but the diagnoses and Z0000419 end the change at that step; what was
@@ -167,8 +168,9 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   void MostrarCampo(const char* fieldName, bool visible);
   // The field name in (excluir) or out of DBQbe1's ExcluirCampos, at most once.
   void ExcluirDelQbe(const char* fieldName, bool excluir);
-  // soloRestrictivos false: QryGnPronc read for the company, the session user and "ZNMINCAP",
-  // and every row applied (ValidarCampos). true: its "V" and "N" rows applied again.
+  // soloRestrictivos false: the previous company's protections undone
+  // (DeshacerCamposProtegidos), QryGnPronc read for the company, the session user and
+  // "ZNMINCAP", and every row applied (ValidarCampos). true: its "V" and "N" rows applied again.
   void AplicarCamposProtegidos(bool soloRestrictivos);
   // The help paths of the ten linked labels and their information keys.
   void AsignarAyudas();

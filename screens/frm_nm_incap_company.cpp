@@ -283,6 +283,8 @@ void TfrmNmIncap::AplicarCamposProtegidos(bool soloRestrictivos) {
   TDtmNmIncap& dtm = Dtm();
   SClientDataSet& pronc = *dtm.QryGnPronc;
   if (!soloRestrictivos) {
+    // The previous company's protections go first.
+    dtm.DeshacerCamposProtegidos();
     pronc.Close();
     pronc.ParamByName("PCOD_EMPR").SetAsSmallInt(int16_t(Application().Tag()));
     pronc.ParamByName("PCOD_USUA").SetAsString(gStCodiUsua);

@@ -310,6 +310,29 @@ TEST_P(CompanyChangeTest, ProtectedFieldsOfTheCompanyPicked) {
   EXPECT_EQ(dtm_->gStZ0000120, "N");
   EXPECT_FALSE(form_->DBEfec_inic->Enabled());
   EXPECT_FALSE(form_->ZsFecha3->Enabled());
+
+  // Back in company 1, which protects nothing, the screen is as it was; company 2 again
+  // protects the same.
+  for (const char* company : {"1", "2", "1"}) {
+    SCOPED_TRACE(std::string("company ") + company);
+    Switch(company);
+    const bool protegida = std::string(company) == "2";
+    EXPECT_EQ(form_->DBEfec_desd->Enabled(), !protegida);
+    EXPECT_EQ(Column("fec_desd").ReadOnly(), protegida);
+    EXPECT_EQ(Column("fec_desd").ShowsEllipsis(), !protegida);
+    EXPECT_EQ(form_->ZsFecha1->Enabled(), !protegida);
+    EXPECT_EQ(Field("fec_desd").Visible(), !protegida);
+    EXPECT_EQ(Exclusions("FEC_DESD"), protegida ? 1 : 0);
+    EXPECT_EQ(form_->DBEobs_erva->Visible(), !protegida);
+    EXPECT_EQ(Column("obs_erva").Visible(), !protegida);
+    EXPECT_EQ(form_->DBCmbTipInca->Visible(), !protegida);
+    EXPECT_EQ(form_->DBChckBxind_prga->Enabled(), !protegida);
+    EXPECT_FALSE(form_->DbRgpTiplicp->Enabled());  // read-only, or disabled as streamed
+    EXPECT_EQ(form_->DBEnum_inpr->Enabled(), protegida);
+    EXPECT_EQ(form_->EdtNumIntr->Visible(), !protegida);
+    EXPECT_EQ(Column("NRO_INTR").Visible(), !protegida);
+    EXPECT_EQ(Exclusions("NRO_INTR"), protegida ? 1 : 0);
+  }
 }
 
 TEST_P(CompanyChangeTest, AFailingStepEndsTheChangeAndTheNextOneRecovers) {
