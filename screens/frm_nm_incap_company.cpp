@@ -115,12 +115,10 @@ void TfrmNmIncap::cmbEmpresaChange(TComponent* Sender) {
   // 8. The base form's change (the company row, the list's query for the company).
   TfrmFormaMaestro::cmbEmpresaChange(Sender);
 
-  // 9. The company's currency symbol; a company without one keeps the previous symbol.
+  // 9. The company's currency symbol; a company without a currency keeps the previous one.
   libre.ReConsultar(*dtm.QryGnMoned, {Variant(Application().Tag())});
-  if (!dtm.QryGnMoned->IsEmpty()) {
-    const std::string simbolo = Trim(dtm.QryGnMoned->FieldByName("SIM_MONE").AsString());
-    if (!simbolo.empty()) FormatSettings().CurrencyString = simbolo;
-  }
+  if (!dtm.QryGnMoned->IsEmpty())
+    FormatSettings().CurrencyString = Trim(dtm.QryGnMoned->FieldByName("SIM_MONE").AsString());
 
   // 10.
   gStCodEmpr = IntToStr(Application().Tag());

@@ -94,6 +94,7 @@ TEST_F(FrmNmIncapTest, FormStreamSettings) {
   EXPECT_EQ(form_->Width(), 1378);
   EXPECT_EQ(form_->Height(), 678);
   EXPECT_STREQ(form_->ClassName(), "TfrmNmIncap");
+  EXPECT_EQ(form_->NotasZolvex->TituloForma, "Incapacidades");
 }
 
 // A spot check of the control tree: class, container, caption, field and initial state. The
