@@ -164,6 +164,7 @@ void TfrmNmIncap::cmbEmpresaChange(TComponent* Sender) {
   // The list dataset gets its stored query back before the base form reopens it.
   dtm.QryNmIncap->Close();
   dtm.QryNmIncap->SetCommandText(dtm.gStSqlOrig);
+  dtm.InvalidarCacheEmpresa();
   TfrmFormaMaestro::cmbEmpresaChange(Sender);
   gStCodEmpr = IntToStr(Application().Tag());
   // The company's own answer to the several-contracts question of the employee rule.

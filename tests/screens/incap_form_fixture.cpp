@@ -26,6 +26,7 @@ std::vector<std::string> TRecordingServer::EventsStartingWith(const std::string&
 TDataPacket TRecordingServer::AS_GetRecords(const std::string& ProviderName,
                                             const std::string& CommandText,
                                             const std::vector<TParamValue>& Params) {
+  ++GetRecordsCalls;
   return inner_->AS_GetRecords(ProviderName, CommandText, Params);
 }
 
