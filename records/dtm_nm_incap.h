@@ -261,6 +261,112 @@ class TDtmNmIncap : public TComponent {
   // The work above that waits for the server: done only when the apply left no change behind.
   void QryGnArchiAfterApplyUpdates(TClientDataSet& DataSet);
 
+  // ---- Calculated fields and record display (calc_fields.cpp) ----------------------------------
+  // OnCalcFields of QryNmIncap, also bound to QryIncRecla (which has no calculated fields: fired
+  // there it does nothing). Fills the 21 calculated fields of the record being calculated, which
+  // is the record at the cursor or a row read in place (the grid's visible page,
+  // TDataSet::ReadRecord), always from that row's own values (company, employee, contract,
+  // concept and type, diagnosis, IPS):
+  //   concept name; paying entity from the health list (IGE, IGH, LMA, and ATR in country 2) or
+  //   the risk list; employee names and internal code ("NO EXISTE EN BASE" for a removed
+  //   employee; while a new record is keyed, FState dsInsert, Exception "Identificación No
+  //   Existe en La Base de Datos!!"); the contract's cost centre (0 when empty) and its name,
+  //   entry date, normal calendar and initials; diagnosis and disease-group names; the ATEP
+  //   sequence, form number and date (only for an ATR concept that asks for the report, never
+  //   while a new record is keyed); country 6: the days after the start year's 31 December;
+  //   IPS name ("NO EXISTE IPS" for an unknown code); specific parameter and risk area.
+  // Cost: a stored row still as the list query fetched it takes the display columns that query
+  // selects (TDataSet::FetchedValue); anything else (a record being keyed, a changed row, a
+  // display column the query left empty) is looked up once per key and company and kept
+  // (company-wide lists: QryConceptos, QryNmEntid, QryNmEntidARP, Qry_GnEmpre, QrySoCodia,
+  // QryNmPainc, searched without moving; per-key rows: private copies of QryBiEmple,
+  // QryCalenEmpl, QryGnCcost, QryNmPares, QrySoAreas, QrySoInarp, QrySoEpact, QryNmCoips, so
+  // that reading the grid moves none of the datasets the rules work on). AutoCalcFields is off
+  // while it runs and on afterwards, so edits recalculate from the first calculation on. Any
+  // failure is raised again as Exception with the same message.
+  void QryNmIncapCalcFields(TDataSet& DataSet);
+  // AfterScroll of QryNmIncap: positions QryNmIncap's concept row in QryNmPainc (type and
+  // concept of the record); on the main form: the caption of LblFecCum2 from FEC_CUMP, NUM_DIAT,
+  // num_dias and gInNumDiaX180 ("Fecha Cumplimiento" for country 6), the state combo
+  // DBCmbEstInca disabled for "C" and "N" and enabled for any other state (an empty one leaves
+  // it), the parental-leave controls enabled only for an LMA concept, and
+  // HabilitarCentroAsistencia(ENT_PART = "S").
+  void QryNmIncapAfterScroll(TDataSet& DataSet);
+  // The care-centre controls: lblRucCasi, DBERucCasi, lblDesCasi, DBEDesCasi enabled, and the
+  // grid columns RUC_CASI and DES_CASI editable, as pBoHabilita says; disabling them while the
+  // record is edited or inserted also empties RUC_CASI and DES_CASI. Without a main form only
+  // the fields are emptied.
+  void HabilitarCentroAsistencia(bool pBoHabilita);
+  // Forgets every look-up the calculated fields keep for the session's company. The company
+  // change calls it; a calculation for another company than the one kept drops them as well.
+  void InvalidarCacheEmpresa();
+
+ private:
+  struct TCalcCache;
+  struct TCalcCacheDeleter {
+    void operator()(TCalcCache* cache) const;
+  };
+  // Binds the calculated fields, the after-scroll handler and the field checks (called by
+  // DataModuleCreate).
+  void BindDisplayRules();
+  TCalcCache& CalcCache();
+  void CalcularCampos();
+  std::unique_ptr<TCalcCache, TCalcCacheDeleter> calc_cache_;
+
+ public:
+  // ---- Field checks (field_checks.cpp) ------------------------------------------------------
+  // Validation handlers refuse the keyed value with Exception (the field keeps its old value):
+  //   ind_pago  null, "S" or "N"                     "Valor no es valido para este campo!!!!"
+  //   REQ_HOSP, SUS_PATR  "S" or "N"                 "Los valores permitidos son S o  N"
+  //   ENT_PART  "S" or "N"; CON_TING  EC AC AT MA AR EM; TIP_AMED  N C E H I (exact, empty
+  //             refused)                             "Valor no valido para el campo " + label
+  //   IND_CORR  "S" refused in insert state          "La corrección no aplica para nuevas
+  //                                                   incapacidades"
+  //   fec_radi  not before fec_desd (empty counts as before) "Fecha de Radicacion es
+  //             inconsistente con la Fecha Inicial de la Incapacidad!!!!"
+  //   num_reso  while FState is dsInsert: no other incapacity of the company, employee and
+  //             contract with that number   "Número de Incapacidad Ya Existe en la Base de Datos"
+  //   COD_DIAR  a code of SO_CODIA for the company; the record's GRU_ENFE takes its group (empty
+  //             code: GRU_ENFE emptied); an unknown code is refused and GRU_ENFE stays as it was
+  //             "Código de Diágnostico No Existe en La Base de Datos!!!"
+  //   COD_COIP  never refuses; in edit or insert sets DtfNmbIPS (name or "NO EXISTE IPS")
+  // The look-ups run through QryTemporal (left open with their result) and QryNmCoips.
+  void QryNmIncapind_pagoValidate(TField& Sender);
+  void QryNmIncapREQ_HOSPValidate(TField& Sender);
+  void QryNmIncapSUS_PATRValidate(TField& Sender);
+  void QryNmIncapENT_PARTValidate(TField& Sender);
+  void QryNmIncapCON_TINGValidate(TField& Sender);
+  void QryNmIncapTIP_AMEDValidate(TField& Sender);
+  void QryNmIncapIND_CORRValidate(TField& Sender);
+  void QryNmIncapfec_radiValidate(TField& Sender);
+  void QryNmIncapnum_resoValidate(TField& Sender);
+  void QryNmIncapCOD_DIARValidate(TField& Sender);
+  void QryNmIncapCOD_COIPValidate(TField& Sender);
+  // Change handlers. The three server switches follow their fields once per change (a write of
+  // the value the field already holds puts nothing):
+  //   ind_pago  gBoCambiosDatos and CambioDatos := true
+  //   liq_100p  gBoLiqProrro100 and LiqProrro100 := (liq_100p = "S")
+  //   des_di31  gBoDia31Pagos and Dia31Pagos := not (des_di31 = "S"); a positive val_inca is
+  //             emptied (to be calculated again)
+  // In edit state BAS_LIQC and VAL_CORR set DIF_BALI := BAS_LIQC - bas_liqu and DIF_VALI :=
+  // VAL_CORR - val_inca. NUM_LICP of a shared licence (TIP_LICP "C") on a maternity concept
+  // that is not a paternity licence takes the change of NUM_LICP off num_dias (from 0 to 14
+  // takes 14 off, from 14 to 10 gives 4 back). ENT_PART runs HabilitarCentroAsistencia;
+  // tip_inca runs the start date's change rule again (the handler bound to fec_desd's OnChange,
+  // when there is one).
+  void QryNmIncapind_pagoChange(TField& Sender);
+  void QryNmIncapliq_100pChange(TField& Sender);
+  void QryNmIncapdes_di31Change(TField& Sender);
+  void QryNmIncapBAS_LIQCChange(TField& Sender);
+  void QryNmIncapVAL_CORRChange(TField& Sender);
+  void QryNmIncapNUM_LICPChange(TField& Sender);
+  void QryNmIncapENT_PARTChange(TField& Sender);
+  void QryNmIncaptip_incaChange(TField& Sender);
+
+ private:
+  void BindFieldChecks();
+
+ public:
   // ---- Shared state ----------------------------------------------------------------------------
   // Written and read by the rules and the main form; all start zero, false or empty.
   TDataSetState FState = dsInactive;  // the record's editing state as the rules see it

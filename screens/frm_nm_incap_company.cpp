@@ -109,6 +109,8 @@ void TfrmNmIncap::cmbEmpresaChange(TComponent* Sender) {
   // 6, 7. The list gets its stored query back; the query by example starts from it.
   dtm.QryNmIncap->Close();
   dtm.QryNmIncap->SetCommandText(dtm.gStSqlOrig);
+  // The calculated fields' look-ups were of the company left.
+  dtm.InvalidarCacheEmpresa();
   DBQbe1->DateFormat = FormatSettings().ShortDateFormat;
   DBQbe1->Inicializar(gBoUsuaAudi);
 

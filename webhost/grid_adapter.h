@@ -26,7 +26,10 @@ class IGridAdapter {
   // Each row is read in place (TDataSet::ReadRecord, calculated fields included): the cursor
   // does not move, no scroll handler runs and the data sources hear nothing, in every state. The
   // record being edited reads its pending values; one being inserted is not among the rows
-  // (Describe gives it as "cur"). Errors of the module's field handlers propagate.
+  // (Describe gives it as "cur"). Errors of the module's field handlers propagate. Only these
+  // rows are calculated: the module's calculated-fields handler sees them as rows read in place
+  // (TDataSet::CalcRecord) and takes the display columns the list query fetched for them
+  // (TDataSet::FetchedValue), so a page costs no look-up of its own.
   virtual nlohmann::json Rows(int offset, int count) = 0;
   // The person clicked row `row` (0-based): the current record moves there.
   virtual bool SelectRow(int row) = 0;

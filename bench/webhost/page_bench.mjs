@@ -1,8 +1,13 @@
 // The web host's benchmark, with ROWS incapacities in the list:
 //   1. from the page request to the first grid rows painted (median of 5 fresh pages);
 //   2. the round trip of an edit event: sent by the page, handled on the logic thread, its
-//      acknowledgement back in the page (median of 50).
-// Aims: under 1 s and under 50 ms.
+//      acknowledgement back in the page (median of 50);
+//   3. the list page by page (50 rows a page, 40 pages from row 1,000), each page's rows with
+//      their calculated values (employee and entity names ...) asked by the page from the host
+//      as the grid asks them: median per page;
+//   4. scrolling the grid page by page over the same rows: from the scroll to the page's first
+//      row painted, the browser's layout and paint included (median).
+// Aims: under 1 s, under 50 ms, under 50 ms; 4 is reported beside 3.
 //
 //   node bench/webhost/page_bench.mjs --host znmincap --fill webhost_bench_fill --work DIR --rows N
 import { execFileSync } from 'node:child_process';
@@ -65,6 +70,49 @@ try {
       if (mid) return { ms: performance.now() - t0, inPage: rows.length };
     }
   });
+  const pages = await page.evaluate(async () => {
+    const zp = window.znPage;
+    const grid = [...zp.nodes.values()].find((n) => n.n === 'DBGFrm');
+    const token = new URLSearchParams(location.search).get('t');
+    const out = [];
+    for (let p = 0; p < 40; ++p) {
+      const t0 = performance.now();
+      const r = await fetch('/api/rows?id=' + grid.id + '&offset=' + (1000 + p * 50) + '&count=50&t=' + token);
+      const data = await r.json();
+      if (!data.rows || data.rows.length !== 50) throw new Error('a page of 50 rows expected');
+      out.push(performance.now() - t0);
+    }
+    return out;
+  });
+  const scroll = await page.evaluate(async () => {
+    const ROW_H = 23, PAGE = 50;
+    const view = document.querySelector('[data-name="DBGFrm"] .zn-grid-view');
+    let fetches = 0;
+    const realFetch = window.fetch;
+    window.fetch = (...a) => { if (String(a[0]).includes('/api/rows')) ++fetches; return realFetch(...a); };
+    const all = [], fetched = [];
+    // The first row of the page is painted (its calculated values come with its row).
+    const painted = (row) => {
+      const tr = view.querySelector('tbody tr[data-row="' + row + '"]');
+      return tr && tr.textContent.length > 20;
+    };
+    for (let p = 0; p < 40; ++p) {
+      const row = 1000 + p * PAGE;
+      const before = fetches;
+      const t0 = performance.now();
+      view.scrollTop = row * ROW_H;
+      for (;;) {
+        await new Promise((r) => requestAnimationFrame(r));
+        if (painted(row)) break;
+        if (performance.now() - t0 > 10000) throw new Error('row ' + row + ' was not painted');
+      }
+      const ms = performance.now() - t0;
+      all.push(ms);
+      if (fetches > before) fetched.push(ms);
+    }
+    window.fetch = realFetch;
+    return { all, fetched };
+  });
   const trips = await page.evaluate(async () => {
     const zp = window.znPage;
     const edit = [...zp.nodes.values()].find((n) => n.n === 'DBEobs_erva' || n.n === 'DBEnum_radi');
@@ -82,6 +130,9 @@ try {
   console.log(`rows in the list: ${count}`);
   console.log(`first rows painted after the page request: median ${median(paint)} ms (runs: ${paint.join(', ')})`);
   console.log(`jump to the middle of the list: ${jump.ms.toFixed(0)} ms, ${jump.inPage} rows in the page`);
+  console.log(`the list page by page, 50 rows with their calculated values: median ${median(pages).toFixed(1)} ms a page (min ${Math.min(...pages).toFixed(1)}, max ${Math.max(...pages).toFixed(1)})`);
+  console.log(`scrolling the grid page by page, to the page painted: median ${median(scroll.all).toFixed(1)} ms (max ${Math.max(...scroll.all).toFixed(1)}); ` +
+              `pages that fetched their rows (${scroll.fetched.length}): median ${median(scroll.fetched).toFixed(1)} ms`);
   console.log(`edit event round trip: median ${median(trips).toFixed(1)} ms (min ${Math.min(...trips).toFixed(1)}, max ${Math.max(...trips).toFixed(1)})`);
 } finally {
   await browser.close();

@@ -244,6 +244,7 @@ int TClientDataSet::ApplyUpdates(int /*MaxErrors*/) {
             r.Values[size_t(columns[i])] = err.CurrentValues[i];
           r.Original.clear();
           r.Status = usUnmodified;
+          r.Fetched = false;  // its other columns are as read before
         }
         break;
       default:

@@ -362,6 +362,7 @@ void TDataSet::CalculateFields() {
     }
     if (OnCalcFields) {
       TDataSetNotifyEvent handler = OnCalcFields;
+      calc_saved_state_ = saved;
       state_ = dsCalcFields;
       handler(*this);
       state_ = saved;
@@ -418,6 +419,7 @@ void TDataSet::LoadPacket(TDataPacket packet) {
     TRecordData d;
     d.Values = std::move(r);
     if (d.Values.size() < columns_.size()) d.Values.resize(columns_.size(), Variant::Null());
+    d.Fetched = true;
     rows_.push_back(std::move(d));
   }
   order_.resize(rows_.size());
@@ -508,6 +510,7 @@ void TDataSet::ReloadPacket(TDataPacket packet) {
     TRecordData d;
     d.Values = std::move(r);
     if (d.Values.size() < columns_.size()) d.Values.resize(columns_.size(), Variant::Null());
+    d.Fetched = true;
     rows_.push_back(std::move(d));
   }
   order_.resize(rows_.size());
@@ -708,8 +711,12 @@ void TDataSet::ReadRecord(int recNo, const std::function<void()>& reader) {
     throw EDatabaseError("Record " + std::to_string(recNo) + " does not exist");
   if (filter_row_) throw EDatabaseError("A record is already being read");
   const std::vector<Variant>* row = &rows_[size_t(view_[size_t(recNo - 1)])].Values;
+  read_row_ = view_[size_t(recNo - 1)];
   // The edited record reads its buffer, as it does when current.
-  if (buffer_active_ && state_ == dsEdit && recNo - 1 == cur_) row = &buffer_;
+  if (buffer_active_ && state_ == dsEdit && recNo - 1 == cur_) {
+    row = &buffer_;
+    read_row_ = -1;
+  }
   std::vector<Variant> savedCalc = std::move(calc_values_);
   calc_values_.assign(calc_fields_.size(), Variant::Null());
   const TDataSetState savedState = state_;
@@ -719,6 +726,7 @@ void TDataSet::ReadRecord(int recNo, const std::function<void()>& reader) {
     TDataSetState state;
     ~Restore() {
       ds.filter_row_ = nullptr;
+      ds.read_row_ = -1;
       ds.calc_values_ = std::move(calc);
       ds.state_ = state;
     }
@@ -727,6 +735,39 @@ void TDataSet::ReadRecord(int recNo, const std::function<void()>& reader) {
   state_ = dsBrowse;  // the handler sees a browsing dataset, not the pending edit
   CalculateFields();
   reader();
+}
+
+TDataSet::TCalcRecordInfo TDataSet::CalcRecord() const {
+  TCalcRecordInfo info;
+  if (filter_row_) {
+    // A row read in place: the edited record's buffer, or a stored row.
+    if (read_row_ < 0) {
+      info.State = dsEdit;
+    } else {
+      info.State = dsBrowse;
+      info.Fetched = rows_[size_t(read_row_)].Fetched;
+    }
+    return info;
+  }
+  const TDataSetState s = state_ == dsCalcFields ? calc_saved_state_ : state_;
+  if (buffer_active_) {
+    info.Current = true;
+    info.State = s == dsInsert ? dsInsert : dsEdit;
+  } else if (cur_ >= 0 && size_t(cur_) < view_.size()) {
+    info.Current = true;
+    info.State = dsBrowse;
+    info.Fetched = rows_[size_t(view_[size_t(cur_)])].Fetched;
+  }
+  return info;
+}
+
+bool TDataSet::FetchedValue(std::string_view column, Variant& value) const {
+  if (!CalcRecord().Fetched) return false;
+  const int col = ColumnOf(column);
+  const std::vector<Variant>* row = CurrentValues();
+  if (col < 0 || !row || size_t(col) >= row->size()) return false;
+  value = (*row)[size_t(col)];
+  return true;
 }
 
 TBookmark TDataSet::GetBookmark() const {
@@ -908,6 +949,7 @@ int64_t TDataSet::StorePost() {
       row.Status = usModified;
     }
     row.Values = std::move(buffer_);
+    row.Fetched = false;
   }
   buffer_ = std::vector<Variant>();
   return id;

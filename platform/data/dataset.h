@@ -188,6 +188,24 @@ class TDataSet {
   // EDatabaseError when recNo is outside 1 .. RecordCount().
   void ReadRecord(int recNo, const std::function<void()>& reader);
 
+  // What OnCalcFields is computing. A handler may need to tell the record at the cursor from a
+  // row read in place (ReadRecord: a grid drawing its visible page), the record being keyed from
+  // a stored row, and a row still as the provider sent it from one changed since. Outside
+  // OnCalcFields it describes the current record; without one it is all defaults.
+  struct TCalcRecordInfo {
+    bool Current = false;              // the record at the cursor, not a row read in place
+    TDataSetState State = dsInactive;  // dsEdit / dsInsert: the edit buffer; dsBrowse: a stored row
+    bool Fetched = false;  // a stored row whose values are those the provider sent (Open,
+                           // Refresh): not inserted since, not changed by a post
+  };
+  TCalcRecordInfo CalcRecord() const;
+  // The value of the packet column `column` (case-insensitive) of the record CalcRecord
+  // describes: for columns the provider sends beside the persistent fields, such as the display
+  // columns a list query selects under the calculated fields' names. True only for a Fetched
+  // record whose packet has that column; otherwise false and `value` is left as it was, so a
+  // calculated value is never taken from a row whose data changed after it was read.
+  bool FetchedValue(std::string_view column, Variant& value) const;
+
   TBookmark GetBookmark() const;
   // EDatabaseError "Record not found" for a bookmark that is no longer valid.
   void GotoBookmark(const TBookmark& bookmark);
@@ -276,6 +294,9 @@ class TDataSet {
     std::vector<Variant> Original;  // the values as read, once modified or deleted
     TUpdateStatus Status = usUnmodified;
     bool Dead = false;  // gone from the dataset and from the log
+    // The values are those the provider sent (Open, Refresh); cleared when a post or the server
+    // changes them (see CalcRecord).
+    bool Fetched = false;
   };
 
   // Supplies the rows on Open. The packet's rows are moved into the dataset.
@@ -378,6 +399,8 @@ class TDataSet {
   std::vector<Variant> calc_values_;
   bool calculating_ = false;
   const std::vector<Variant>* filter_row_ = nullptr;  // the row OnFilterRecord or ReadRecord reads
+  int64_t read_row_ = -1;  // the row id ReadRecord reads; -1 when it reads the edit buffer
+  TDataSetState calc_saved_state_ = dsInactive;  // the state OnCalcFields interrupted
 
   std::string filter_text_;
   bool filtered_ = false;

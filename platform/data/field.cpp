@@ -210,6 +210,15 @@ void TField::SetValue(const Variant& v) {
     dataset_->calc_values_[calc_slot_] = std::move(converted);
     return;
   }
+  // The value before this write, for the handlers' PriorValue (nested writes keep their own).
+  Variant before;
+  if (OnValidate || OnChange) before = Value();
+  struct TPriorGuard {
+    const Variant*& slot;
+    const Variant* outer;
+    ~TPriorGuard() { slot = outer; }
+  } priorGuard{prior_, prior_};
+  prior_ = &before;
   if (OnValidate) {
     TFieldNotifyEvent handler = OnValidate;
     const Variant* outer = proposed_;
@@ -223,6 +232,10 @@ void TField::SetValue(const Variant& v) {
     proposed_ = outer;
   }
   dataset_->WriteValue(*this, converted);
+}
+
+Variant TField::PriorValue() const {
+  return prior_ ? *prior_ : Value();
 }
 
 std::string TField::AsString() const {

@@ -178,6 +178,10 @@ class TField {
   // OnValidate).
   Variant OldValue() const;
   Variant NewValue() const;
+  // While this field's OnValidate or OnChange runs: the value it held before the write that
+  // runs them (the edit buffer's value, not OldValue's stored one), so that a handler can tell a
+  // change from a write of an equal value and act on the difference. At any other time: Value().
+  Variant PriorValue() const;
 
   // Texts. DisplayText: DisplayFormat when set; currency floats as money (FormatCurr); dates by
   // DateTimeToStr; Booleans "True"/"False"; "" for null. Text: the editing text (currency with
@@ -235,6 +239,7 @@ class TField {
   std::string key_fields_;
 
   const Variant* proposed_ = nullptr;  // the value under validation, while OnValidate runs
+  const Variant* prior_ = nullptr;     // the value before the write, while its handlers run
 };
 
 // 16-bit integer (-32768 .. 32767).

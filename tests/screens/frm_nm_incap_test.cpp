@@ -156,7 +156,8 @@ TEST_F(FrmNmIncapTest, ControlsByContainerCaptionFieldAndState) {
       {"DbRgpTiplicp", "TDBRadioGroup", "ScBFrm", "Licencia Parental", "TIP_LICP", V, 0},
       {"DbEdtNumLicp", "TDBEdit", "DbRgpNumLicp", nullptr, "NUM_LICP", V, 0},
       {"DBCmbConTing", "TDBCmbCodigoBox", "TabConTing", nullptr, "CON_TING", V | E, 0},
-      {"DBERucCasi", "TDBEdit", "TabCentroAsistencial", nullptr, "RUC_CASI", V | E, 0},
+      // The first record of the open list is not attended by a private entity.
+      {"DBERucCasi", "TDBEdit", "TabCentroAsistencial", nullptr, "RUC_CASI", V, 0},
       {"TsObsErva", "TTabSheet", "PcObservaciones", "Observaciones", nullptr, V | E, 0},
       {"DBEobs_erva", "TDBEdit", "TsObsErva", nullptr, "obs_erva", V | E, 0},
       {"DBEdit5", "TDBEdit", "TabSheet2", nullptr, "OBS_SOLI", V | E, 0},
@@ -260,8 +261,9 @@ TEST_F(FrmNmIncapTest, GridColumns) {
     const TColumn& c = *cols[i];
     EXPECT_EQ(c.FieldName(), fields[i]);
     EXPECT_NE(c.Field(), nullptr) << "the list has the column's field";
-    // The identity columns (1 to 4) are locked by the screen state of the open list.
-    const bool readOnly = (i >= 0 && i <= 4) || i == 7 || i == 12 || i == 35;
+    // The identity columns (1 to 4) are locked by the screen state of the open list, the
+    // care-centre columns (52, 53) by its first record, which has no private entity.
+    const bool readOnly = (i >= 0 && i <= 4) || i == 7 || i == 12 || i == 35 || i == 52 || i == 53;
     EXPECT_EQ(c.ReadOnly(), readOnly);
     EXPECT_EQ(c.Color(), (i == 7 || i == 12) ? clBtnFace : clInfoBk);
     const bool ellipsis = (i >= 14 && i <= 17) || i == 21 || i == 22 || i == 50;

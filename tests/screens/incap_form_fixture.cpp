@@ -28,6 +28,7 @@ TDataPacket TRecordingServer::AS_GetRecords(const std::string& ProviderName,
                                             const std::vector<TParamValue>& Params) {
   if (!FailProvider.empty() && SameText(ProviderName, FailProvider))
     throw EDatabaseError("El proveedor " + ProviderName + " no responde");
+  ++GetRecordsCalls;
   return inner_->AS_GetRecords(ProviderName, CommandText, Params);
 }
 

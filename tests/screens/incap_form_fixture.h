@@ -33,6 +33,8 @@ class TRecordingServer : public IAppServer {
   explicit TRecordingServer(std::unique_ptr<IAppServer> inner) : inner_(std::move(inner)) {}
 
   std::vector<std::string> Events;
+  // Rows asked of the providers (not logged in Events).
+  int GetRecordsCalls = 0;
   std::string DataAnswer;
   bool FailClock = false;
   std::string FailProvider;

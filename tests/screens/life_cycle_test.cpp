@@ -74,7 +74,9 @@ TEST_P(LifeCycleTest, NewRecordDefaultsAndAuditByCountry) {
     server_->Events.clear();
 
     Q().Append();
-    EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0"}));
+    // The payment and day-31 defaults reach the server through their field rules first.
+    EXPECT_EQ(server_->Events, (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=0",
+                                       "Modificar=0", "AuEps180=0"}));
     EXPECT_FALSE(AuEps180Autorizado);
     EXPECT_FALSE(dtm_->gBoReconsileEror);
     EXPECT_FALSE(dtm_->gBoShowAviso);
@@ -155,8 +157,9 @@ TEST_P(LifeCycleTest, FlagsAndPropertiesOfAnInsertAndAnEdit) {
   server_->Events.clear();
   NewIncapacity();
   Q().Post();
-  EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0", "CambioDatos=0",
-                                     "Modificar=0", "apply DtsPNmIncap", "request 10101"}));
+  EXPECT_EQ(server_->Events,
+            (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=0", "Modificar=0", "AuEps180=0",
+                    "CambioDatos=0", "Modificar=0", "apply DtsPNmIncap", "request 10101"}));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NM_INCAP").AsInt64(), before + 1);
   const int rmt = Field("rmt_inca").AsInteger();
   ASSERT_GT(rmt, 0);

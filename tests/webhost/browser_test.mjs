@@ -111,6 +111,14 @@ try {
   const firstRows = await grid.locator('tbody tr[data-row]').allTextContents();
   check(firstRows.some((t) => /INC-0001/.test(t)) && firstRows.some((t) => /1001/.test(t)),
         'rows of company 1 show its incapacities');
+  step("the list shows the employees' names and the entities' names");
+  const rowText = (re) => firstRows.find((t) => re.test(t)) || '';
+  for (const [number, names] of [['INC-0001', ['Ana María', 'Gómez Restrepo', 'E-1001', 'Incapacidad general', 'EPS Vida Plena', 'Clínica Central']],
+                                 ['AT-2025-001', ['Carlos', 'Pérez Londoño', 'Accidente de trabajo', 'ARL Protección Laboral']],
+                                 ['LM-2025-001', ['Luisa Fernanda', 'Martínez Ríos', 'EPS Salud Andina']]]) {
+    const t = rowText(new RegExp(number));
+    for (const name of names) check(t.includes(name), 'the row of ' + number + ' shows ' + name + ': ' + t);
+  }
   const info = async () => (await grid.locator('.zn-grid-info').textContent()) || '';
   const count1 = Number((await info()).match(/(\d+) registros/)[1]);
   check(count1 > 0, 'the grid counts its rows');
@@ -237,6 +245,8 @@ try {
     return t && /2001/.test(t) && !/INC-0001/.test(t);
   }, null, { timeout: 20000 });
   check(!/\b1001\b/.test(await grid.locator('tbody').textContent()), 'rows of company 1 are gone');
+  check(/Diego/.test(await grid.locator('tbody').textContent()) && /Andrade Mora/.test(await grid.locator('tbody').textContent()),
+        "the new company's employees are named");
 
   step("answer the navigator's Yes/No question");
   await page.locator('[data-nav="delete"]').click();

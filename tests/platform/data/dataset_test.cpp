@@ -473,6 +473,71 @@ TEST_F(DataSetTest, ReadRecordShowsAnotherRowWithoutMoving) {
   EXPECT_THROW(ds.ReadRecord(5, [] {}), EDatabaseError);
 }
 
+// A calculated-fields handler learns which record it calculates and may take the columns the
+// provider sent only while that row is as fetched.
+TEST_F(DataSetTest, CalcRecordTellsTheRowAndItsFetchedColumns) {
+  std::vector<std::string> seen;
+  ds.OnCalcFields = [&](TDataSet& d) {
+    const TDataSet::TCalcRecordInfo r = d.CalcRecord();
+    Variant obs("untouched");
+    const bool got = d.FetchedValue("OBS_ERVA", obs);
+    Variant none;
+    EXPECT_FALSE(d.FetchedValue("NO_SUCH_COLUMN", none));
+    seen.push_back(std::string(r.Current ? "cur" : "read") + "/" + std::to_string(int(r.State)) +
+                   "/" + (r.Fetched ? "F" : "-") + "/" + (got ? obs.AsString() : "no") + "/" +
+                   obs.AsString());
+  };
+  ds.Open();
+  ds.ReadRecord(3, [] {});
+  ds.Edit();
+  ds.FieldByName("obs_erva").SetAsString("changed");
+  ds.ReadRecord(1, [] {});  // the edited record, read in place
+  ds.ReadRecord(2, [] {});
+  ds.Post();
+  ds.ReadRecord(1, [] {});
+  ds.Append();
+  ds.FieldByName("cod_empl").SetAsFloat(5);
+  ds.Cancel();
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "cur/1/F/first/first",   // opened
+                      "read/1/F/third/third",  // another row, as fetched
+                      "cur/2/-/no/untouched",  // the edit buffer after a write
+                      "read/2/-/no/untouched",  // the same buffer, read in place
+                      "read/1/F//",            // row 2 has no observations
+                      "cur/1/-/no/untouched",  // posted: no longer as fetched
+                      "read/1/-/no/untouched",
+                      "cur/3/-/no/untouched",  // a new record
+                      "cur/1/-/no/untouched",  // back on row 1 after the cancel
+                  }));
+}
+
+// A field's handlers see the value the field held before the write (nested writes their own).
+TEST_F(DataSetTest, PriorValueDuringTheHandlersOfAWrite) {
+  ds.Open();
+  ds.Edit();
+  TField& dias = ds.FieldByName("num_dias");
+  TField& obs = ds.FieldByName("obs_erva");
+  std::vector<std::string> log;
+  dias.OnValidate = [&](TField& f) {
+    log.push_back("validate " + f.PriorValue().AsString() + "->" + f.AsString());
+  };
+  dias.OnChange = [&](TField& f) {
+    log.push_back("change " + f.PriorValue().AsString() + "->" + f.AsString());
+    obs.SetAsString("o" + f.AsString());
+  };
+  obs.OnChange = [&](TField& f) {
+    log.push_back("obs " + f.PriorValue().AsString() + "->" + f.AsString());
+    log.push_back("days still " + dias.PriorValue().AsString());
+  };
+  dias.SetAsFloat(12);
+  dias.SetAsFloat(12);
+  EXPECT_EQ(log, (std::vector<std::string>{"validate 10->12", "change 10->12", "obs first->o12",
+                                           "days still 10", "validate 12->12", "change 12->12",
+                                           "obs o12->o12", "days still 12"}));
+  EXPECT_EQ(dias.PriorValue().AsFloat(), 12);  // outside the handlers: the value
+  ds.Cancel();
+}
+
 TEST_F(DataSetTest, DataSourcesHearStateAndDataChanges) {
   TDataSource src;
   std::vector<std::string> log;
