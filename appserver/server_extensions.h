@@ -45,4 +45,7 @@ void RegisterRemoteFunction(const std::string& Name, TRemoteFunction Function);
 TServerMember FindServerMember(const std::string& Name);
 TRemoteFunction FindRemoteFunction(const std::string& Name);
 
+// "BorrarRegistro" (deletion_functions.cpp). RegisterEmbeddedServers calls it.
+void RegisterDeletionFunctions();
+
 }  // namespace zn::appserver

@@ -114,6 +114,7 @@ void TDtmNmIncap::DataModuleCreate(TComponent* /*Sender*/) {
   BindLifeCycleHandlers();
   BindEmployeeRules();
   BindAttachmentHandlers();
+  BindSaveRules();
 }
 
 // ---- Main form and connection ------------------------------------------------------------------
