@@ -186,6 +186,9 @@ void TDtmNmIncap::QryNmIncapBeforePost(TDataSet& /*DataSet*/) {
     gBoCambiosDatosBefore = false;
     ValidarCamposTranscripcion();
     gBoInsRecin = true;
+    // Only a save of an apprentice's record decides to move a contract's expiry; what an earlier
+    // save of another record left must not travel with this one.
+    gBoCambFecVenc = false;
     gBoTieneVacaciones = false;
     gBoHastaFecVenc = false;
     EnviarBanderas();
