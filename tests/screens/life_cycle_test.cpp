@@ -220,6 +220,11 @@ TEST_P(LifeCycleTest, RetriedInsertAfterAReconcileError) {
   EXPECT_EQ(server_->EventsStartingWith("request"), (Events{"request 00000", "request 00000"}));
   EXPECT_EQ(Q().ChangeCount(), 0);
   EXPECT_GT(Field("rmt_inca").AsInteger(), 7);
+  // Stored as the insert it is, though the retry was in edit.
+  EXPECT_EQ(Trim(Scalar("SELECT ACT_ESTA FROM NM_INCAP WHERE COD_EMPR = 1 AND RMT_INCA = :R",
+                        {P("R", Field("rmt_inca").AsInteger())})
+                     .AsString()),
+            "A");
 }
 
 TEST_P(LifeCycleTest, ConcurrentModificationIsHandedBackForCorrection) {

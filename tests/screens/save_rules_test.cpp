@@ -328,6 +328,12 @@ TEST_P(SaveRulesTest, VacationOverlaps) {
 
 TEST_P(SaveRulesTest, FlagsTheServerReceives) {
   Exec("INSERT INTO NM_CAMOI (COD_EMPR, COD_CATE, NOM_CATE, LEE_INCA) VALUES (1, 1, 'R', 'N')");
+  // The contract a rule read last is the apprentice's: the saves below read their own.
+  dtm_->QryNmContr->Close();
+  dtm_->QryNmContr->ParamByName("P_COD_EMPR").SetAsSmallInt(1);
+  dtm_->QryNmContr->ParamByName("P_COD_EMPL").SetAsFloat(1004);
+  dtm_->QryNmContr->ParamByName("P_NRO_CONT").SetAsString("C-1004");
+  dtm_->QryNmContr->Open();
   const struct {
     const char* Name;
     double Employee;
@@ -364,6 +370,14 @@ TEST_P(SaveRulesTest, FlagsTheServerReceives) {
     EXPECT_EQ(server_->EventsStartingWith("request"),
               (Events{std::string("request ") + c.Flags, std::string("request ") + c.Flags}));
   }
+  // A fixed-term contract without an expiry date does not end before the incapacity.
+  Exec("UPDATE NM_CONTR SET TIP_CONT = 'F', FEC_VENC = NULL WHERE COD_EMPR = 1 AND COD_EMPL = 1001");
+  NewIncap(1001, 101, "T-0499", EncodeDate(2026, 2, 16), 5);
+  ui_.AnswerQuestion(mrNo, "recobro");
+  server_->Events.clear();
+  ASSERT_EQ(PostOutcome(), "");
+  EXPECT_EQ(server_->EventsStartingWith("request"), (Events{"request 00000", "request 00000"}));
+
   // An edit decides no flag before the post: they follow the apply only.
   GoTo(7);
   Q().Edit();
