@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "appserver/embedded_server.h"
 #include "platform/data/connection.h"
 #include "platform/host/session.h"
 #include "platform/ui/std_controls.h"
@@ -499,6 +500,20 @@ TEST_P(SaveRulesTest, FullSaveOfANewIncapacityAndOfAnEdit) {
                 .AsDateTime(),
             testing::FixedServerTime());
   EXPECT_EQ(Stored("OBS_ERVA", rmt), "EDITADA");
+}
+
+// The server's clock keeps milliseconds the database does not: saving again what one saved
+// still finds the row.
+TEST_P(SaveRulesTest, SavesAgainWhatItSaved) {
+  appserver::SetServerClock([] { return testing::FixedServerTime() + EncodeTime(0, 0, 0, 678); });
+  NewIncap(1001, 101, "T-0700", EncodeDate(2026, 3, 2), 4);
+  ASSERT_EQ(PostOutcome(), "");
+  for (const char* text : {"PRIMERA", "SEGUNDA"}) {
+    Q().Edit();
+    Field("obs_erva").SetAsString(text);
+    EXPECT_EQ(PostOutcome(), "") << text;
+  }
+  EXPECT_EQ(Stored("OBS_ERVA", Field("rmt_inca").AsInteger()), "SEGUNDA");
 }
 
 // Two people edit the same incapacity in two hosts on one database: the second save of an
