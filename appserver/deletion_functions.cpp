@@ -50,10 +50,9 @@ int BorrarRegistro(TServerContext& ctx, const Variant& in, Variant& out, std::st
   const TTableDef* incap = FindTable("NM_INCAP");
 
   // The row as it was read: its key and the values the client found it by.
-  std::vector<TParamValue> key = {P("E", TFieldType::ftSmallint, empr),
-                                  P("I", TFieldType::ftInteger, inca),
-                                  P("L", TFieldType::ftFloat, empl),
-                                  P("C", TFieldType::ftString, cont)};
+  std::vector<TParamValue> key = {
+      P("E", TFieldType::ftSmallint, empr), P("I", TFieldType::ftInteger, inca),
+      P("L", TFieldType::ftFloat, empl), P("C", TFieldType::ftString, cont)};
   std::string where = "COD_EMPR = :E AND RMT_INCA = :I AND COD_EMPL = :L AND NRO_CONT = :C";
   std::vector<TParamValue> whereParams = key;
   if (in.ArrayLength() > kValues && in[kValues].IsArray()) {
@@ -64,8 +63,8 @@ int BorrarRegistro(TServerContext& ctx, const Variant& in, Variant& out, std::st
         throw EDatabaseError("BorrarRegistro: valor de comparación mal formado");
       const TColumnDef* c = incap->FindColumn(pair[0].AsString());
       if (c == nullptr)
-        throw EDatabaseError("BorrarRegistro: NM_INCAP no tiene la columna '" +
-                             pair[0].AsString() + "'");
+        throw EDatabaseError("BorrarRegistro: NM_INCAP no tiene la columna '" + pair[0].AsString() +
+                             "'");
       bool isKey = false;
       for (const char* k : {"COD_EMPR", "RMT_INCA", "COD_EMPL", "NRO_CONT"})
         isKey = isKey || SameText(c->Name, k);
@@ -115,7 +114,8 @@ int BorrarRegistro(TServerContext& ctx, const Variant& in, Variant& out, std::st
     params.push_back(P("H", TFieldType::ftDateTime, now));
     n = db.Execute(
         "UPDATE NM_INCAP SET EST_INCA = 'C', ACT_USUA = :U, ACT_HORA = :H, ACT_ESTA = 'M' "
-        "WHERE " + where,
+        "WHERE " +
+            where,
         params);
   } else {
     n = db.Execute("DELETE FROM NM_INCAP WHERE " + where, whereParams);

@@ -79,9 +79,9 @@ void TDtmNmIncap::QryNmIncapBeforeDelete(TDataSet& /*DataSet*/) {
     QryTemporal->ParamByName("P_STR_RES1").SetAsString(F("num_reso").AsString());
     QryTemporal->Open();
     if (!QryTemporal->IsEmpty()) {
-      const int answer = Application().MessageBox(
-          "La incapacidad ya se encuentra acumulada, Desea continuar ?", TituloNotas(*this),
-          MB_YESNO | MB_ICONQUESTION);
+      const int answer =
+          Application().MessageBox("La incapacidad ya se encuentra acumulada, Desea continuar ?",
+                                   TituloNotas(*this), MB_YESNO | MB_ICONQUESTION);
       if (answer != IDYES) Abort();
       acumulada = true;
     }
@@ -166,8 +166,8 @@ void TDtmNmIncap::QryNmIncapBeforeDelete(TDataSet& /*DataSet*/) {
   }
   const int devueltos = outputs.IsArray() && outputs.ArrayLength() > 0 ? outputs[0].AsInteger() : 0;
   for (int i = 0; i < devueltos; ++i)
-    MessageDlg("Registro asociado borrado en Recobro de Incapacidades.",
-               TMsgDlgType::mtInformation, {mbOK});
+    MessageDlg("Registro asociado borrado en Recobro de Incapacidades.", TMsgDlgType::mtInformation,
+               {mbOK});
 
   if (acumulada) {
     // The row stays, annulled: the user hears it and the list shows its new state.

@@ -18,10 +18,10 @@
 namespace zn {
 namespace {
 
-const char* const kCamposAprobada[] = {
-    "ACT_USUA", "ACT_ESTA", "ACT_HORA", "CAS_CONT", "BAS_LIQC", "IND_CORR", "VAL_CORR",
-    "DIF_BALI", "COD_DIAR", "GRU_ENFE", "DIF_VALI", "FEC_RADI", "NUM_RADI", "FEC_RESO",
-    "NRO_RESO", "OBS_ERVA", "TRA_CRIP", "NUM_LICP", "TIP_LICP", "OBS_SOLI"};
+const char* const kCamposAprobada[] = {"ACT_USUA", "ACT_ESTA", "ACT_HORA", "CAS_CONT", "BAS_LIQC",
+                                       "IND_CORR", "VAL_CORR", "DIF_BALI", "COD_DIAR", "GRU_ENFE",
+                                       "DIF_VALI", "FEC_RADI", "NUM_RADI", "FEC_RESO", "NRO_RESO",
+                                       "OBS_ERVA", "TRA_CRIP", "NUM_LICP", "TIP_LICP", "OBS_SOLI"};
 const char* const kCamposLicencia[] = {"NUM_DIAS", "FEC_HAST", "BAS_LIQU", "VAL_INCA"};
 const char* const kCamposTranscripcion[] = {
     "ACT_USUA", "ACT_ESTA", "ACT_HORA", "COD_DIAR", "GRU_ENFE", "NUM_RESO",
@@ -123,8 +123,8 @@ void TDtmNmIncap::PosicionarContratoYConcepto() {
   }
   const TField& conc = IncapField("cod_conc");
   if (!conc.IsNull()) {
-    if (!QryNmPainc->Active() || QryNmPainc->ParamByName("pcodempr").AsInteger() !=
-                                     company.AsInteger())
+    if (!QryNmPainc->Active() ||
+        QryNmPainc->ParamByName("pcodempr").AsInteger() != company.AsInteger())
       rules::Reopen(*QryNmPainc, {{"pcodempr", company}});
     QryNmPainc->Locate("cod_conc", Variant(conc.AsInteger()));
   }
@@ -155,19 +155,17 @@ void TDtmNmIncap::QryNmIncapBeforePost(TDataSet& /*DataSet*/) {
   gBoModificar = true;
   PosicionarContratoYConcepto();
   const bool hayContrato = QryNmContr->Active() && !QryNmContr->IsEmpty();
-  const bool hayConcepto = QryNmPainc->Active() && !QryNmPainc->IsEmpty() &&
-                           !F("cod_conc").IsNull() &&
-                           QryNmPainc->FieldByName("cod_conc").AsInteger() ==
-                               F("cod_conc").AsInteger();
+  const bool hayConcepto =
+      QryNmPainc->Active() && !QryNmPainc->IsEmpty() && !F("cod_conc").IsNull() &&
+      QryNmPainc->FieldByName("cod_conc").AsInteger() == F("cod_conc").AsInteger();
   auto Concepto = [&](const char* name) -> std::string {
     return hayConcepto ? Text(QryNmPainc->FieldByName(name)) : std::string();
   };
   rules::Reopen(*QryNmPavac,
                 {{"PSMCODEMPR", vCompany},
-                 {"PSMCODGPRO", hayContrato ? QryNmContr->FieldByName("cod_gpro").Value()
-                                            : Variant::Null()}});
-  rules::Reopen(*QryNmPeran,
-                {{"PSM_COD_EMPR", vCompany}, {"PSM_CON_INCA", F("cod_conc").Value()}});
+                 {"PSMCODGPRO",
+                  hayContrato ? QryNmContr->FieldByName("cod_gpro").Value() : Variant::Null()}});
+  rules::Reopen(*QryNmPeran, {{"PSM_COD_EMPR", vCompany}, {"PSM_CON_INCA", F("cod_conc").Value()}});
 
   // 5.
   ValidarEstadoIncapacidad();
@@ -197,8 +195,8 @@ void TDtmNmIncap::QryNmIncapBeforePost(TDataSet& /*DataSet*/) {
     gSmCodConc = int16_t(F("cod_conc").AsInteger());
   } else {
     // 9.
-    const bool licenciaNinez =
-        PaisEmpresaPantalla(*this) == 1 && Text(F("tip_inca")) == "IGE" && Concepto("LIC_NINO") == "S";
+    const bool licenciaNinez = PaisEmpresaPantalla(*this) == 1 && Text(F("tip_inca")) == "IGE" &&
+                               Concepto("LIC_NINO") == "S";
     if (!licenciaNinez && F("NUM_LICP").AsInteger() != 0 && F("TIP_LICP").IsNull())
       throw Exception("Debe selecionar un tipo de licencia parental, verifique.");
     // 10.
@@ -216,8 +214,7 @@ void TDtmNmIncap::QryNmIncapBeforePost(TDataSet& /*DataSet*/) {
       }
       const bool cambioPermitido =
           !gruEnfe.empty() && Text(F("CAM_GRUE")) == "S" && Marcado(*this, "ChkCamTipInca");
-      if (!cambioPermitido &&
-          Text(F("tip_inca")) != Text(QryVerificar->FieldByName("tip_inca")))
+      if (!cambioPermitido && Text(F("tip_inca")) != Text(QryVerificar->FieldByName("tip_inca")))
         throw Exception("El Tipo de Incapacidad es Diferente al Inicial");
       if (Text(F("CAM_GRUE")) == "N" && otroGrupo)
         throw Exception("El Grupo de Enfermedad es Diferente al Inicial");
@@ -239,9 +236,8 @@ void TDtmNmIncap::QryNmIncapBeforePost(TDataSet& /*DataSet*/) {
       int conteo = 0;
       try {
         QryTemporal->Close();
-        QryTemporal->SetCommandText(
-            std::string("SELECT COUNT(1) AS CONTEO FROM NM_CAMOI") +
-            " WHERE COD_EMPR = :P_COD_EMPR");
+        QryTemporal->SetCommandText(std::string("SELECT COUNT(1) AS CONTEO FROM NM_CAMOI") +
+                                    " WHERE COD_EMPR = :P_COD_EMPR");
         QryTemporal->ParamByName("P_COD_EMPR").SetAsSmallInt(company);
         QryTemporal->Open();
         conteo = QryTemporal->IsEmpty() ? 0 : QryTemporal->FieldByName("CONTEO").AsInteger();
@@ -249,8 +245,7 @@ void TDtmNmIncap::QryNmIncapBeforePost(TDataSet& /*DataSet*/) {
         conteo = 0;
       }
       if (conteo > 0) {
-        const double diaEmpl =
-            hayConcepto ? QryNmPainc->FieldByName("dia_empl").AsFloat() : 0.0;
+        const double diaEmpl = hayConcepto ? QryNmPainc->FieldByName("dia_empl").AsFloat() : 0.0;
         const bool transcrita = Text(F("TRA_CRIP")) == "S";
         if (Text(F("ind_prga")) == "S" || diaEmpl < F("num_dias").AsFloat()) {
           gBoInsRecin =
@@ -323,9 +318,9 @@ void TDtmNmIncap::ValidarEstadoIncapacidad() {
   if (gBoReconsileEror || FState == dsEdit) {
     TField& estado = IncapField("EST_INCA");
     const std::string ahora = Text(estado).substr(0, 1);
-    const std::string antes = Trim(estado.OldValue().IsNullOrEmpty() ? std::string()
-                                                                      : estado.OldValue().AsString())
-                                  .substr(0, 1);
+    const std::string antes =
+        Trim(estado.OldValue().IsNullOrEmpty() ? std::string() : estado.OldValue().AsString())
+            .substr(0, 1);
     auto listas = [this] {
       if (FState != dsEdit) return;
       if (!Text(IncapField("NRO_INTR")).empty())
@@ -398,9 +393,8 @@ void TDtmNmIncap::ValidarVacaciones() {
   const TDateTime desde = F("fec_desd").AsDateTime();
   const TDateTime inicio = F("fec_inic").AsDateTime();
   const bool activaDias = Text(QryNmPavac->FieldByName("ACT_DNAV")) == "S";
-  const bool mesesDistintos =
-      !F("fec_inic").IsNull() && !F("fec_desd").IsNull() && inicio > desde &&
-      Libre().Month(inicio) != Libre().Month(desde);
+  const bool mesesDistintos = !F("fec_inic").IsNull() && !F("fec_desd").IsNull() &&
+                              inicio > desde && Libre().Month(inicio) != Libre().Month(desde);
   auto peran = [this](const char* intVaca) {
     return QryNmPeran->Locate("INT_VACA", Variant(std::string(intVaca)));
   };
@@ -425,8 +419,8 @@ void TDtmNmIncap::ValidarVacaciones() {
     const bool cruza = (vd <= d && d <= vh) || (d <= vd && vh <= e) || (vd <= e && e <= vh);
     if (!cruza) continue;
     const int conc = QryVerIncap->FieldByName("cod_conc").AsInteger();
-    const bool cuenta = conc == gSmCodVact || (gSmCodAdic > 0 && conc == gSmCodAdic &&
-                                               !gBoTieneVacaciones);
+    const bool cuenta =
+        conc == gSmCodVact || (gSmCodAdic > 0 && conc == gSmCodAdic && !gBoTieneVacaciones);
     if (!cuenta || gZ0000224) continue;
     if (gSmPaiEmpr == 6) {
       if (vd > d && vh > e)
@@ -510,12 +504,11 @@ int TDtmNmIncap::ContarDiasLicencia() {
       iniciales = QryTemporal->FieldByName("INI_CALN").Value();
     }
   }
-  rules::Reopen(*QryGnCalenLicPate1,
-                {{"P_COD_EMPR", Variant(int32_t(rules::RecordCompany(*this)))},
-                 {"P_COD_TIPC", tipo},
-                 {"P_INI_TIPC", iniciales},
-                 {"P_FEC_INIC", Variant::Date(desde)},
-                 {"P_FEC_FINA", Variant::Date(hasta)}});
+  rules::Reopen(*QryGnCalenLicPate1, {{"P_COD_EMPR", Variant(int32_t(rules::RecordCompany(*this)))},
+                                      {"P_COD_TIPC", tipo},
+                                      {"P_INI_TIPC", iniciales},
+                                      {"P_FEC_INIC", Variant::Date(desde)},
+                                      {"P_FEC_FINA", Variant::Date(hasta)}});
   const int count = QryGnCalenLicPate1->RecordCount();
   QryGnCalenLicPate1->Close();
   return count;

@@ -91,9 +91,10 @@ int main(int argc, char** argv) {
   }
   std::sort(ms.begin(), ms.end());
   std::printf("saves: %d, rows now %d\n", rounds, q.RecordCount());
-  std::printf("full save of a new incapacity, median: %.2f ms (min %.2f, p90 %.2f; aim under "
-              "20 ms)\n",
-              ms[ms.size() / 2], ms.front(), ms[ms.size() * 9 / 10]);
+  std::printf(
+      "full save of a new incapacity, median: %.2f ms (min %.2f, p90 %.2f; aim under "
+      "20 ms)\n",
+      ms[ms.size() / 2], ms.front(), ms[ms.size() * 9 / 10]);
   dtm.reset();
   zn::DtmGnLibre = nullptr;
   return 0;

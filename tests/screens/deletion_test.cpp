@@ -24,13 +24,15 @@ class DeletionTest : public testing::IncapFormTest {
     // Incapacity 2 (INC-0002 of employee 1001) has a day row and belongs to recovery claim 1;
     // incapacity 3 of the same claim too.
     Exec("UPDATE NM_INCAP SET RMT_DIAS = 70 WHERE COD_EMPR = 1 AND RMT_INCA = 2");
-    Exec("INSERT INTO NM_DIASN (COD_EMPR, RMT_DIAS, COD_EMPL, NRO_CONT, COD_CONC, NUM_DIAS) "
-         "VALUES (1, 70, 1001, 'C-1001', 101, 10)");
+    Exec(
+        "INSERT INTO NM_DIASN (COD_EMPR, RMT_DIAS, COD_EMPL, NRO_CONT, COD_CONC, NUM_DIAS) "
+        "VALUES (1, 70, 1001, 'C-1001', 101, 10)");
     Exec("UPDATE NM_RECIN SET INC_ASOC = 'S' WHERE COD_EMPR = 1 AND RMT_RECI = 1");
     for (const auto& [deti, reso] : {std::pair{1, "INC-0002"}, std::pair{2, "INC-0003"}})
-      Exec("INSERT INTO NM_DETIN (COD_EMPR, RMT_RECI, RMT_DETI, NUM_RESO, EST_INCA, IND_INCA) "
-           "VALUES (1, 1, :D, :N, 'A', 'A')",
-           {P("D", deti), P("N", reso)});
+      Exec(
+          "INSERT INTO NM_DETIN (COD_EMPR, RMT_RECI, RMT_DETI, NUM_RESO, EST_INCA, IND_INCA) "
+          "VALUES (1, 1, :D, :N, 'A', 'A')",
+          {P("D", deti), P("N", reso)});
     dtm_->gZ0000224 = false;
     dtm_->gZ0000210 = "";
     raw_ = db_.Open();
@@ -55,8 +57,9 @@ class DeletionTest : public testing::IncapFormTest {
       Exec("INSERT INTO NM_INCAP (" + names + ") VALUES (" + values + ")", params);
     }
     Exec("DELETE FROM NM_DIASN");
-    Exec("INSERT INTO NM_DIASN (COD_EMPR, RMT_DIAS, COD_EMPL, NRO_CONT, COD_CONC, NUM_DIAS) "
-         "VALUES (1, 70, 1001, 'C-1001', 101, 10)");
+    Exec(
+        "INSERT INTO NM_DIASN (COD_EMPR, RMT_DIAS, COD_EMPL, NRO_CONT, COD_CONC, NUM_DIAS) "
+        "VALUES (1, 70, 1001, 'C-1001', 101, 10)");
     Exec("UPDATE NM_DETIN SET EST_INCA = 'A', IND_INCA = 'A'");
     Exec("UPDATE NM_RECIN SET INC_ASOC = 'S' WHERE COD_EMPR = 1 AND RMT_RECI = 1");
   }
@@ -69,10 +72,12 @@ class DeletionTest : public testing::IncapFormTest {
   }
   std::string Detail(int deti) {
     return Trim(Scalar("SELECT EST_INCA FROM NM_DETIN WHERE COD_EMPR = 1 AND RMT_RECI = 1 AND "
-                       "RMT_DETI = " + std::to_string(deti))
+                       "RMT_DETI = " +
+                       std::to_string(deti))
                     .AsString()) +
            Trim(Scalar("SELECT IND_INCA FROM NM_DETIN WHERE COD_EMPR = 1 AND RMT_RECI = 1 AND "
-                       "RMT_DETI = " + std::to_string(deti))
+                       "RMT_DETI = " +
+                       std::to_string(deti))
                     .AsString());
   }
   std::string Header() {
@@ -134,10 +139,11 @@ TEST_P(DeletionTest, Paths) {
     Exec("UPDATE NM_DETIN SET IND_INCA = :I WHERE COD_EMPR = 1 AND RMT_RECI = 1 AND RMT_DETI = 2",
          {P("I", c.Closed ? "C" : "A")});
     if (c.Accumulated)
-      Exec("INSERT INTO NM_ACUMU (COD_EMPR, RMT_ACUM, COD_EMPL, NRO_CONT, OBS_ERVA, STR_RES1) "
-           "SELECT COD_EMPR, 1, COD_EMPL, NRO_CONT, OBS_ERVA, NUM_RESO FROM NM_INCAP "
-           "WHERE COD_EMPR = 1 AND RMT_INCA = :R",
-           {P("R", c.Rmt)});
+      Exec(
+          "INSERT INTO NM_ACUMU (COD_EMPR, RMT_ACUM, COD_EMPL, NRO_CONT, OBS_ERVA, STR_RES1) "
+          "SELECT COD_EMPR, 1, COD_EMPL, NRO_CONT, OBS_ERVA, NUM_RESO FROM NM_INCAP "
+          "WHERE COD_EMPR = 1 AND RMT_INCA = :R",
+          {P("R", c.Rmt)});
     if (c.Recovery >= 0)
       Exec("INSERT INTO NM_DETRE (COD_EMPR, RMT_RECI, RMT_DETI, RMT_DETR) VALUES (1, 1, 1, :R)",
            {P("R", c.Recovery)});
@@ -148,15 +154,17 @@ TEST_P(DeletionTest, Paths) {
     GoTo(c.Rmt);
     const int rows = Q().RecordCount();
     ui_.Clear();
-    if (c.Answer != mrNone) ui_.AnswerQuestion(c.Answer, "La incapacidad ya se encuentra acumulada");
+    if (c.Answer != mrNone)
+      ui_.AnswerQuestion(c.Answer, "La incapacidad ya se encuentra acumulada");
     server_->Events.clear();
     EXPECT_EQ(DeleteOutcome(), c.Message);
     // Nothing goes through the provider's apply: the server function did the work.
     EXPECT_TRUE(server_->EventsStartingWith("apply").empty());
     EXPECT_EQ(Q().ChangeCount(), 0);
-    const std::string state = Trim(
-        Scalar("SELECT EST_INCA FROM NM_INCAP WHERE COD_EMPR = 1 AND RMT_INCA = :R", {P("R", c.Rmt)})
-            .AsString());
+    const std::string state =
+        Trim(Scalar("SELECT EST_INCA FROM NM_INCAP WHERE COD_EMPR = 1 AND RMT_INCA = :R",
+                    {P("R", c.Rmt)})
+                 .AsString());
     switch (c.Outcome) {
       case kDeleted:
         EXPECT_FALSE(Stored(c.Rmt));
@@ -191,9 +199,9 @@ TEST_P(DeletionTest, ClaimDetailGoesBackForThisIncapacityOnly) {
   EXPECT_EQ(Header(), "N");
   EXPECT_EQ(ui_.MessageTexts(),
             (std::vector<std::string>{"Registro asociado borrado en Recobro de Incapacidades."}));
-  EXPECT_EQ(Trim(Scalar("SELECT ACT_ESTA FROM NM_DETIN WHERE COD_EMPR = 1 AND RMT_DETI = 1")
-                     .AsString()),
-            "M");
+  EXPECT_EQ(
+      Trim(Scalar("SELECT ACT_ESTA FROM NM_DETIN WHERE COD_EMPR = 1 AND RMT_DETI = 1").AsString()),
+      "M");
 
   // With Z0000224 the detail stays; the header is still released.
   Exec("UPDATE NM_RECIN SET INC_ASOC = 'S' WHERE COD_EMPR = 1 AND RMT_RECI = 1");
@@ -208,13 +216,16 @@ TEST_P(DeletionTest, ClaimDetailGoesBackForThisIncapacityOnly) {
 
 TEST_P(DeletionTest, FailurePartWayLeavesTheDatabaseAsItWas) {
   if (std::string(GetParam()) == "sqlite") {
-    Exec("CREATE TRIGGER ZN_NO_BORRAR BEFORE DELETE ON NM_INCAP BEGIN "
-         "SELECT RAISE(ABORT, 'borrado bloqueado'); END");
+    Exec(
+        "CREATE TRIGGER ZN_NO_BORRAR BEFORE DELETE ON NM_INCAP BEGIN "
+        "SELECT RAISE(ABORT, 'borrado bloqueado'); END");
   } else {
-    Exec("CREATE FUNCTION ZN_NO_BORRAR() RETURNS trigger LANGUAGE plpgsql AS "
-         "$$ BEGIN RAISE EXCEPTION 'borrado bloqueado'; END $$");
-    Exec("CREATE TRIGGER ZN_NO_BORRAR BEFORE DELETE ON NM_INCAP FOR EACH ROW "
-         "EXECUTE FUNCTION ZN_NO_BORRAR()");
+    Exec(
+        "CREATE FUNCTION ZN_NO_BORRAR() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN RAISE EXCEPTION 'borrado bloqueado'; END $$");
+    Exec(
+        "CREATE TRIGGER ZN_NO_BORRAR BEFORE DELETE ON NM_INCAP FOR EACH ROW "
+        "EXECUTE FUNCTION ZN_NO_BORRAR()");
   }
   GoTo(2);
   const int rows = Q().RecordCount();

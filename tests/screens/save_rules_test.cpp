@@ -91,9 +91,11 @@ class SaveRulesTest : public testing::IncapFormTest {
 // Each case breaks the rules from its own on down; the first rule that fails is the one the
 // user hears.
 TEST_P(SaveRulesTest, FirstFailingRuleWins) {
-  Exec("INSERT INTO NM_ENCAR (COD_EMPR, RMT_ENCA, COD_EMPL, NRO_CONT, TIP_ENCA, FEC_IENC, FEC_FENC) "
-       "VALUES (1, 1, 1001, 'C-1001', 'E', :D, :H)",
-       {P("D", Variant::Date(EncodeDate(2026, 1, 1))), P("H", Variant::Date(EncodeDate(2026, 3, 1)))});
+  Exec(
+      "INSERT INTO NM_ENCAR (COD_EMPR, RMT_ENCA, COD_EMPL, NRO_CONT, TIP_ENCA, FEC_IENC, FEC_FENC) "
+      "VALUES (1, 1, 1001, 'C-1001', 'E', :D, :H)",
+      {P("D", Variant::Date(EncodeDate(2026, 1, 1))),
+       P("H", Variant::Date(EncodeDate(2026, 3, 1)))});
   dtm_->gZ0000008 = true;
   using TBreak = std::function<void()>;
   const struct {
@@ -266,11 +268,12 @@ TEST_P(SaveRulesTest, VacationOverlaps) {
   const TDateTime d = EncodeDate(2026, 2, 2), e = d + 4;
   auto vacation = [&](TDateTime from, TDateTime to, int conc) {
     Exec("DELETE FROM NM_DIASN");
-    Exec("INSERT INTO NM_DIASN (COD_EMPR, RMT_DIAS, COD_EMPL, NRO_CONT, COD_CONC, FEC_DESD, "
-         "FEC_HAST, NUM_DIAS) VALUES (:E, 900, :L, :C, :K, :D, :H, 5)",
-         {P("E", Q().FieldByName("cod_empr").Value()), P("L", Field("cod_empl").Value()),
-          P("C", Field("nro_cont").Value()), P("K", conc), P("D", Variant::Date(from)),
-          P("H", Variant::Date(to))});
+    Exec(
+        "INSERT INTO NM_DIASN (COD_EMPR, RMT_DIAS, COD_EMPL, NRO_CONT, COD_CONC, FEC_DESD, "
+        "FEC_HAST, NUM_DIAS) VALUES (:E, 900, :L, :C, :K, :D, :H, 5)",
+        {P("E", Q().FieldByName("cod_empr").Value()), P("L", Field("cod_empl").Value()),
+         P("C", Field("nro_cont").Value()), P("K", conc), P("D", Variant::Date(from)),
+         P("H", Variant::Date(to))});
   };
   const std::string question = "Empleado tiene días de Vacaciones en este periodo";
   const struct {
@@ -345,14 +348,31 @@ TEST_P(SaveRulesTest, FlagsTheServerReceives) {
     std::vector<std::pair<TModalResult, const char*>> Answers;
     const char* Flags;
   } cases[] = {
-      {"longer than the employer's days, recovery Yes", 1001, 5, nullptr, false, false,
-       {{mrYes, "recobro"}}, "10000"},
-      {"recovery No, payment date checked", 1001, 5, nullptr, false, true, {{mrNo, "recobro"}},
+      {"longer than the employer's days, recovery Yes",
+       1001,
+       5,
+       nullptr,
+       false,
+       false,
+       {{mrYes, "recobro"}},
+       "10000"},
+      {"recovery No, payment date checked",
+       1001,
+       5,
+       nullptr,
+       false,
+       true,
+       {{mrNo, "recobro"}},
        "00100"},
       {"within the employer's days: no question", 1001, 2, nullptr, false, false, {}, "10000"},
       {"transcribed: no recovery", 1001, 5, nullptr, true, false, {}, "00000"},
-      {"apprentice: contract expiry moved and registered up to it", 1004, 20, nullptr, false,
-       false, {{mrNo, "recobro"}, {mrYes, "Aprendiz SENA"}, {mrYes, "fecha de vencimiento hasta"}},
+      {"apprentice: contract expiry moved and registered up to it",
+       1004,
+       20,
+       nullptr,
+       false,
+       false,
+       {{mrNo, "recobro"}, {mrYes, "Aprendiz SENA"}, {mrYes, "fecha de vencimiento hasta"}},
        "01001"},
       {"pending transcription", 1001, 5, "TR-1", false, false, {}, "10000"},
   };
@@ -372,7 +392,8 @@ TEST_P(SaveRulesTest, FlagsTheServerReceives) {
               (Events{std::string("request ") + c.Flags, std::string("request ") + c.Flags}));
   }
   // A fixed-term contract without an expiry date does not end before the incapacity.
-  Exec("UPDATE NM_CONTR SET TIP_CONT = 'F', FEC_VENC = NULL WHERE COD_EMPR = 1 AND COD_EMPL = 1001");
+  Exec(
+      "UPDATE NM_CONTR SET TIP_CONT = 'F', FEC_VENC = NULL WHERE COD_EMPR = 1 AND COD_EMPL = 1001");
   NewIncap(1001, 101, "T-0499", EncodeDate(2026, 2, 16), 5);
   ui_.AnswerQuestion(mrNo, "recobro");
   server_->Events.clear();
@@ -397,8 +418,8 @@ TEST_P(SaveRulesTest, DayMilestones) {
     int Days;
     TModalResult Answer;  // mrNone: no question
     const char* Question;
-    double Back;           // fec_hast - FEC_CUMP; -1: nothing stored
-    const char* Caption;   // LblFecCum2
+    double Back;          // fec_hast - FEC_CUMP; -1: nothing stored
+    const char* Caption;  // LblFecCum2
     bool D180;
   } cases[] = {
       {1, 0, 60, mrYes, "Se cumplen 60 días de Incapacidad - ", 0, "Cumplimiento 60 días", false},
@@ -452,8 +473,8 @@ TEST_P(SaveRulesTest, DayMilestones) {
       EXPECT_TRUE(Field("FEC_D180").IsNull());
     if (c.Country == 6 && c.Total >= 340) {
       const Events puts = server_->EventsStartingWith("AuEps180");
-      EXPECT_EQ(puts, c.Answer == mrYes ? (Events{"AuEps180=1", "AuEps180=0"})
-                                        : (Events{"AuEps180=1"}));
+      EXPECT_EQ(puts,
+                c.Answer == mrYes ? (Events{"AuEps180=1", "AuEps180=0"}) : (Events{"AuEps180=1"}));
     }
   }
   // The question shows the date: a first incapacity of sixty days reaches it on its last day.
@@ -486,8 +507,7 @@ TEST_P(SaveRulesTest, FullSaveOfANewIncapacityAndOfAnEdit) {
   EXPECT_EQ(dtm_->gSmCodConc, 101);
 
   // The edit is stamped: "M", the user, the server's time.
-  Exec("UPDATE NM_INCAP SET ACT_USUA = 'OTRO' WHERE COD_EMPR = 1 AND RMT_INCA = :R",
-       {P("R", rmt)});
+  Exec("UPDATE NM_INCAP SET ACT_USUA = 'OTRO' WHERE COD_EMPR = 1 AND RMT_INCA = :R", {P("R", rmt)});
   Q().Refresh();
   GoTo(rmt);
   Q().Edit();
@@ -495,10 +515,10 @@ TEST_P(SaveRulesTest, FullSaveOfANewIncapacityAndOfAnEdit) {
   ASSERT_EQ(PostOutcome(), "");
   EXPECT_EQ(Stored("ACT_ESTA", rmt), "M");
   EXPECT_EQ(Stored("ACT_USUA", rmt), testing::kTestUser);
-  EXPECT_EQ(Scalar("SELECT ACT_HORA FROM NM_INCAP WHERE COD_EMPR = 1 AND RMT_INCA = :R",
-                   {P("R", rmt)})
-                .AsDateTime(),
-            testing::FixedServerTime());
+  EXPECT_EQ(
+      Scalar("SELECT ACT_HORA FROM NM_INCAP WHERE COD_EMPR = 1 AND RMT_INCA = :R", {P("R", rmt)})
+          .AsDateTime(),
+      testing::FixedServerTime());
   EXPECT_EQ(Stored("OBS_ERVA", rmt), "EDITADA");
 }
 
