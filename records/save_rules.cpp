@@ -120,6 +120,8 @@ void TDtmNmIncap::PosicionarContratoYConcepto() {
     rules::Reopen(*QryNmContr, {{"P_COD_EMPR", company},
                                 {"P_COD_EMPL", empl.Value()},
                                 {"P_NRO_CONT", Variant(cont.AsString())}});
+  } else {
+    QryNmContr->Close();  // no contract of another record stands in for a missing one
   }
   const TField& conc = IncapField("cod_conc");
   if (!conc.IsNull()) {
@@ -399,7 +401,8 @@ void TDtmNmIncap::ValidarVacaciones() {
     return QryNmPeran->Locate("INT_VACA", Variant(std::string(intVaca)));
   };
   // 1.
-  if (peran("N") && activaDias && mesesDistintos && !EsFechaAcumulada(inicio)) return;
+  const bool contrato = QryNmContr->Active() && !QryNmContr->IsEmpty();
+  if (peran("N") && activaDias && mesesDistintos && !(contrato && EsFechaAcumulada(inicio))) return;
   // 2.
   const TDateTime d = peran("S") && activaDias && mesesDistintos ? desde : inicio;
   const int dias = F("num_dias").IsNull() ? 0 : StrToInt(F("num_dias").AsString());

@@ -308,6 +308,24 @@ TEST_P(SaveRulesTest, VacationOverlaps) {
       EXPECT_TRUE(ui_.MessageTexts(TMsgDlgType::mtError).empty());
     CancelIfEditing();
   }
+  // Payment starting in a later month than the incapacity, with the vacation days moved by the
+  // group: an interrupting concept ("N") skips the check while the payroll of the payment start
+  // is not accumulated; a non-interrupting one ("S") checks from the incapacity's own start.
+  Exec("UPDATE NM_PAVAC SET ACT_DNAV = 'S' WHERE COD_EMPR = 1");
+  Exec("UPDATE NM_CONTR SET OBS_ERVA = '20251231' WHERE COD_EMPR = 1 AND COD_EMPL = 1001");
+  const TDateTime jan30 = EncodeDate(2026, 1, 30);
+  for (const char* interrupts : {"N", "S"}) {
+    SCOPED_TRACE(interrupts);
+    Exec("UPDATE NM_PERAN SET INT_VACA = :I WHERE COD_EMPR = 1", {P("I", interrupts)});
+    NewIncap(1001, 101, interrupts[0] == 'N' ? "T-0380" : "T-0381", jan30, 5);
+    Field("fec_inic").SetAsDateTime(d);
+    vacation(jan30, jan30 + 1, 120);
+    if (interrupts[0] == 'S') ui_.AnswerQuestion(mrYes, question);
+    EXPECT_EQ(PostOutcome(), "");
+    EXPECT_EQ(dtm_->gBoTieneVacaciones, interrupts[0] == 'S');
+  }
+  Exec("UPDATE NM_PAVAC SET ACT_DNAV = 'N' WHERE COD_EMPR = 1");
+
   // With Z0000224 the vacations are not looked at.
   dtm_->gZ0000224 = true;
   NewIncap(1001, 101, "T-0390", d, 5);
