@@ -318,7 +318,8 @@ class TEmbeddedServer final : public IAppServer, public TServerContext {
                           params);
     }
 
-    std::string where = WhereClause(table, delta, cols, row.OldValues, params);
+    std::string where = WhereClause(table, delta, cols, row.OldValues, params,
+                                    row.Kind == TUpdateKind::ukModify ? &row.NewValues : nullptr);
     if (row.Kind == TUpdateKind::ukDelete)
       return db_->Execute("DELETE FROM " + table.Name + " WHERE " + where, params);
 
@@ -346,11 +347,18 @@ class TEmbeddedServer final : public IAppServer, public TServerContext {
     return c->Name + " = :" + name;
   }
 
+  // The row as it was read: the where-fields (else the key), and for a modification also every
+  // field it writes (`changed`: the new values, empty where unchanged), so that a change that
+  // someone else stored meanwhile is never overwritten unseen.
   std::string WhereClause(const TTableDef& table, const TDelta& delta,
                           const std::vector<const TColumnDef*>& cols,
-                          const std::vector<Variant>& old, std::vector<TParamValue>& params) {
+                          const std::vector<Variant>& old, std::vector<TParamValue>& params,
+                          const std::vector<Variant>* changed = nullptr) {
     std::string where;
+    std::vector<bool> used(delta.Fields.size(), false);
     auto add = [&](size_t i) {
+      if (used[i]) return;
+      used[i] = true;
       where +=
           (where.empty() ? "" : " AND ") + Equals(cols[i], "O" + std::to_string(i), old[i], params);
     };
@@ -359,6 +367,11 @@ class TEmbeddedServer final : public IAppServer, public TServerContext {
     }
     if (where.empty()) {
       for (size_t i : KeyFields(table, delta, cols)) add(i);
+    }
+    if (changed != nullptr && !where.empty()) {
+      for (size_t i = 0; i < delta.Fields.size(); ++i) {
+        if (cols[i] && delta.Fields[i].InUpdate && !(*changed)[i].IsEmpty()) add(i);
+      }
     }
     if (where.empty())
       throw EDatabaseError("Los cambios no traen campos para encontrar el registro en " +
@@ -455,6 +468,7 @@ void RegisterEmbeddedServers() {
     RegisterAppServerFactory("postgres",
                              [](const TConnectionParams& p) { return OpenEmbeddedServer(p); });
     RegisterCompanyMembers();
+    RegisterDeletionFunctions();
   });
   (void)kRegisteredAtStart;
 }

@@ -12,7 +12,8 @@
 // table are refused.
 //
 // Apply (AS_ApplyUpdates): one transaction per delta. Updates and deletes find the row by the
-// old values of the fields marked InWhere, null-safely ("IS NULL" for a null, "=" otherwise);
+// old values of the fields marked InWhere, null-safely ("IS NULL" for a null, "=" otherwise),
+// and updates also by the old value of every field they write (update-only fields included);
 // a row that no longer matches comes back as a reconcile error "El registro fue modificado o
 // eliminado por otro usuario." with the row's current values; a constraint violation, or a
 // value that does not fit its column (kind, range, length), as a reconcile error with the
@@ -42,8 +43,9 @@
 //                                                  text in element 0 of the last argument
 //   AsignarEmpresaInc()                            nothing to do, answers nothing
 //   CalculoValor, CalculoBase: not built yet,      raise EDatabaseError "... no está disponible"
-// Remote functions: "CamposTabla" ([table] -> [[column names]]); the others named by the
-// module ("BorrarRegistro", "DiasProrroga", ...) answer non-zero with "... no está disponible".
+// Remote functions: "CamposTabla" ([table] -> [[column names]]); "BorrarRegistro" (see
+// deletion_functions.cpp); the others named by the module ("DiasProrroga", ...) answer non-zero
+// with "... no está disponible".
 //
 // Further members and remote functions register through server_extensions.h.
 //

@@ -48,5 +48,7 @@ TRemoteFunction FindRemoteFunction(const std::string& Name);
 // The members of the company change (company_members.cpp): BuscarPathProgramaArreglo, the help
 // paths of programs kept in GN_AYUDA, and AsignarEmpresaInc. RegisterEmbeddedServers calls it.
 void RegisterCompanyMembers();
+// "BorrarRegistro" (deletion_functions.cpp). RegisterEmbeddedServers calls it.
+void RegisterDeletionFunctions();
 
 }  // namespace zn::appserver

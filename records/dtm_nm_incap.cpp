@@ -115,6 +115,7 @@ void TDtmNmIncap::DataModuleCreate(TComponent* /*Sender*/) {
   BindEmployeeRules();
   BindAttachmentHandlers();
   BindDisplayRules();
+  BindSaveRules();
 }
 
 // ---- Main form and connection ------------------------------------------------------------------

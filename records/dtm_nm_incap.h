@@ -207,7 +207,8 @@ class TDtmNmIncap : public TComponent {
   // question when Z0000070 is "S" and no contract is keyed (No empties cod_empl and cancels
   // silently), the contract (the first active one, or the first of QryEmpleado; a keyed one
   // must be one of the employee's, else "El Contrato [<nro>] no pertenece al Empleado
-  // [<code>]"), its prototype group (required), the social-security row (payment indicator),
+  // [<code>]", except on a new record, which then takes the employee's contract as for an
+  // empty one), its prototype group (required), the social-security row (payment indicator),
   // the default entity, the group's specific parameters (required) and des_di31.
   void QryNmIncapcod_emplValidate(TField& Sender);
   // Validation of nro_cont: with an employee, reopens QryEmpleado; a cleared contract sets
@@ -224,6 +225,74 @@ class TDtmNmIncap : public TComponent {
   // Whether the prototype group discards day 31 (NM_PASSO.DES_DI31 = "S" for the company).
   bool DesDia31(int16_t pSmCodGpro);
 
+  // ---- Save rules (save_rules.cpp) -----------------------------------------------------------
+  // Before post of QryNmIncap (and QryIncRecla, which fires it on QryNmIncap's fields). The
+  // ordered checks of a save; the first that fails raises Exception with its text and the post is
+  // refused with the record as keyed; a No to the vacation question cancels silently (Abort).
+  // At the start the contract (QryNmContr) and the concept's parameters (QryNmPainc) are put on
+  // the record's own rows. In order: the incapacity number; the 30-day limit (Z0000357); the
+  // contingency of country 6; the state transitions and the whitelists of approved and
+  // pending-transcription records; correction-only changes; a pending transcription (its
+  // whitelist, flags 1 on, 4 and 5 off, straight to the assignments); the parental-leave type;
+  // the filing date; the consistency with the extended incapacity (QryVerificar); the vacation
+  // overlap (flag 4); the correction question; flags 1, 2, 5 off and 3 from ChbValAusFecPago; for
+  // a row not stored yet the recovery-claim question (flag 1) and the apprentice question (flag
+  // 2); the key of the save; the several-contracts notice; the day milestones of an "IGE"; the
+  // fixed-term contract's expiry (flag 5; a contract without expiry is not before the end); the
+  // overlapping assignments (Z0000008); the audit of a stored row (act_esta "M", the user, the
+  // server's time); the child-licence days. The request flags reach the server once from here
+  // (when a path decides them) and once more after the apply.
+  void QryNmIncapBeforePost(TDataSet& DataSet);
+  // Binds the before-post, before-delete and after-delete handlers (creation handler).
+  void BindSaveRules();
+
+ private:
+  // The approved-record whitelist: a data field outside the 20 names (and the four that a change
+  // of TIP_LICP frees) whose value changed, also to or from null, raises.
+  void ValidarCamposModificables();
+  // The pending-transcription whitelist against the stored copy QryNmIncapC (reopened on the
+  // record's key when closed): a data field outside the 17 names that differs, also by being
+  // cleared, raises.
+  void ValidarCamposTranscripcion();
+  // NUM_LICP := the child-licence days (country 1, "IGE", concept with LIC_NINO "S").
+  void CalcularDiasLicenciaNinez();
+  int ContarDiasLicencia();
+  // Save-rule steps.
+  void PosicionarContratoYConcepto();
+  void ValidarEstadoIncapacidad();
+  void ValidarVacaciones();
+  void ValidarEncargos();
+  bool RegistroNuevo() const;
+
+ public:
+  // ---- Day milestones (milestones.cpp) -------------------------------------------------------
+  // The milestone step of a save of an "IGE": the first milestone (60, 120, gInNumDiaX180, 360,
+  // 541 days; 340 in country 6) that num_diat crosses with this incapacity asks whether to keep
+  // its compliance date (Z0000224 keeps it without asking) and stores it.
+  void ValidarHitosIncapacidad();
+
+ private:
+  // FEC_CUMP := fec_hast - pFlDias; LblFecCum2 shows the caption with "180" read as
+  // gInNumDiaX180; the 180-day caption also sets FEC_D180.
+  void AsignarFechaCumplimiento(const std::string& pStCaption, double pFlDias);
+
+ public:
+  // ---- Deletion and annulment (deletion.cpp) -------------------------------------------------
+  // Before delete of QryNmIncap (and QryIncRecla; it works on QryNmIncap's current record). Every
+  // check first: the movement permission, the accumulated-payroll question (only for the user
+  // named by Z0000210; No cancels silently), recovery records or a closed recovery claim
+  // refuse. Then one call of the server's "BorrarRegistro" does every change in one
+  // transaction: this incapacity's claim detail given back (unless Z0000224), the claim header
+  // released, the day and absence rows removed and the row deleted, or, when accumulated,
+  // annulled (state "C"). An annulment is told to the user, the list shows the new state and
+  // the deletion is cancelled; a deletion leaves the dataset without sending it again.
+  void QryNmIncapBeforeDelete(TDataSet& DataSet);
+
+ private:
+  void QryNmIncapAfterDelete(TDataSet& DataSet);
+  bool borrado_en_servidor_ = false;  // the server removed the row being deleted
+
+ public:
   // ---- Attachments (attachments.cpp) ---------------------------------------------------------
   // Handlers of QryGnArchi, the rows of GN_ARCHI of the current incapacity (program "ZNMINCAP",
   // module "NM"). The files go to the company's store as QryGnPazol (GN_PAZOL, opened here for

@@ -57,8 +57,15 @@ void TDtmNmIncap::QryNmIncapcod_emplValidate(TField& Sender) {
     throw Exception("La Identificación [" + Sender.AsString() + "] ... No Existe.");
 
   TField& nroCont = IncapField("nro_cont");
+  // A new record whose employee is keyed again still holds the contract of the one before: it
+  // takes the new employee's contract as an empty contract would.
+  bool takeContract = nroCont.IsNull();
+  if (!takeContract && RegistroNuevo() && !QryEmpleado->Locate("NRO_CONT", nroCont.Value())) {
+    takeContract = true;
+    QryEmpleado->First();
+  }
   // 4.
-  if (gStZ0000070 == "S" && QryEmpleado->RecordCount() > 1 && nroCont.IsNull()) {
+  if (gStZ0000070 == "S" && QryEmpleado->RecordCount() > 1 && takeContract) {
     const TModalResult answer = MessageDlg(
         "El Empleado tiene varios Contratos entre Activos ó Retirados en Liquidacíon  "
         "\r\n¿Desea Continuar ?",
@@ -71,7 +78,7 @@ void TDtmNmIncap::QryNmIncapcod_emplValidate(TField& Sender) {
 
   // 5. The contract and its prototype group.
   Variant group;
-  if (nroCont.IsNull()) {
+  if (takeContract) {
     rules::Reopen(*QryNmContrA, {{"PCODEMPR", Variant(int32_t(company))}, {"PCODEMPL", employee}});
     if (!QryNmContrA->IsEmpty() && gStZ0000070 == "S") {
       group = QryNmContrA->FieldByName("COD_GPRO").Value();

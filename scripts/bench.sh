@@ -9,6 +9,8 @@ mkdir -p "$work"
 
 echo "== opening 10,000 incapacities: dataset and embedded server against the SQLite C API"
 "$b/bench/appserver/appserver_bench" 10000 7
+echo "== one full save of a new incapacity with every save rule, embedded server on SQLite"
+"$b/bench/appserver/save_incapacity_bench" 101
 
 corpus="$work/corpus.sql"
 /usr/bin/python3 "$top/bench/sqlparser/make_corpus.py" -o "$corpus"

@@ -336,14 +336,15 @@ TEST_P(ApplyTest, MalformedDeltasRaise) {
   }
   EXPECT_EQ(ReadIncap(*s, 1, 1).Rows[0][Index(p, "OBS_ERVA")], Variant("REG. INCAP INC-0001"));
 
-  // Where-fields that match several rows: refused rather than changing them all.
+  // Where-fields that match several rows: refused rather than changing them all (the field
+  // written holds the same old value in every row of the company, so it matches them all too).
   TDelta wide;
   wide.TableName = "NM_INCAP";
   wide.Fields = {{"COD_EMPR", TFieldType::ftSmallint, true, false, false},
-                 {"OBS_ERVA", TFieldType::ftString, false, true, false}};
+                 {"EST_INCA", TFieldType::ftString, false, true, false}};
   TDeltaRow r;
-  r.OldValues = {1, "old"};
-  r.NewValues = {Variant(), "todas"};
+  r.OldValues = {1, "A"};
+  r.NewValues = {Variant(), "C"};
   wide.Rows.push_back(r);
   TApplyResult res = s->AS_ApplyUpdates("DtsPNmIncap", wide);
   ASSERT_EQ(res.Errors.size(), 1u);

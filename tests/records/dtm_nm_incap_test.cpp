@@ -436,6 +436,7 @@ TEST_P(DtmNmIncapDbTest, NewRecordGetsItsSequenceFromTheServer) {
   q.FieldByName("rmt_inca").SetAsInteger(0);
   q.FieldByName("cod_empl").SetAsFloat(1001);
   q.FieldByName("nro_cont").SetAsString("C-1001");
+  q.FieldByName("num_reso").SetAsString("T-0001");
   q.FieldByName("ind_pago").SetAsString("S");
   q.FieldByName("bas_liqu").SetAsFloat(3500000);
   q.FieldByName("val_inca").SetAsFloat(0);
@@ -460,6 +461,7 @@ TEST_P(DtmNmIncapDbTest, NewRecordGetsItsSequenceFromTheServer) {
   q.Append();
   q.FieldByName("cod_empr").SetAsInteger(1);
   q.FieldByName("nro_cont").SetAsString("C-1001");
+  q.FieldByName("num_reso").SetAsString("T-0002");
   EXPECT_THROW(q.Post(), EDatabaseError);
   q.Cancel();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM NM_INCAP"), before + 1);

@@ -218,6 +218,10 @@ TEST_P(CalcFieldsTest, AGridPageAsksTheServerNothingAndLookUpsAreAskedOnce) {
 }
 
 TEST_P(CalcFieldsTest, EditedRecordRecalculatesFromItsNewValues) {
+  // A record without a state: the save rules' whitelists do not apply to it.
+  Exec("UPDATE NM_INCAP SET EST_INCA = NULL WHERE COD_EMPR = 1 AND RMT_INCA = 1");
+  Q().Close();
+  Q().Open();
   GoTo(1);
   Q().Edit();
   Field("COD_COIP").SetAsString("IPS002");

@@ -82,8 +82,10 @@ TEST_P(EmployeeRulesTest, KeyingTheEmployee) {
        nullptr, true, "C-1103", "N", "S"},
       {"keyed contract of the employee", "S", "C-1103", 1003, kNoQuestion, nullptr, true, "C-1103",
        "N", "S"},
-      {"keyed contract of another employee", "S", "C-1001", 1003, kNoQuestion,
-       "El Contrato [C-1001] no pertenece al Empleado [1003]", false, "C-1001", "S", "N"},
+      // A new record keyed again for another employee takes that employee's contract, as an
+      // empty contract would (a stored record keeps refusing it).
+      {"keyed contract of another employee", "S", "C-1001", 1003, kYes, nullptr, true, "C-1003",
+       "S", "N"},
       {"no prototype group", "S", nullptr, 1005, kNoQuestion,
        "No se ha definido Grupo de Prototipos para este Empleado!!!", false, "C-1005", "S", "N"},
       {"group without specific parameters", "S", nullptr, 1006, kNoQuestion,

@@ -36,14 +36,6 @@ class LifeCycleTest : public testing::IncapFormTest {
     Field("fec_hast").SetAsDateTime(EncodeDate(2026, 1, 7));
     Field("num_dias").SetAsFloat(3);
   }
-  // The request flags as the save rules leave them: 1, 0, 1, 0, 1.
-  void SetFlags() {
-    dtm_->gBoInsRecin = true;
-    dtm_->gBoCambFecVenc = false;
-    dtm_->gBoValFecAuns = true;
-    dtm_->gBoTieneVacaciones = false;
-    dtm_->gBoHastaFecVenc = true;
-  }
   TColumn& Column(const char* field) {
     return *form_->DBGFrm->Columns().Items(form_->NumCol(field));
   }
@@ -150,16 +142,20 @@ TEST_P(LifeCycleTest, AutoCalcFieldsComeBackOnWhenTheNewRecordFails) {
 }
 
 TEST_P(LifeCycleTest, FlagsAndPropertiesOfAnInsertAndAnEdit) {
-  SetFlags();
   const int64_t before = Scalar("SELECT COUNT(*) FROM NM_INCAP").AsInt64();
 
-  // An insert: the new record's puts, then the post's, the apply and the flags once.
+  // An insert: the new record's puts; the flags the save decides (the recovery question
+  // answered Yes, the payment-date box ticked) go once before the post's puts and the apply, and
+  // once after it.
   server_->Events.clear();
   NewIncapacity();
+  form_->ChbValAusFecPago->SetChecked(true);
+  ui_.AnswerQuestion(mrYes, "recobro");
   Q().Post();
   EXPECT_EQ(server_->Events,
             (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=0", "Modificar=0", "AuEps180=0",
-                    "CambioDatos=0", "Modificar=0", "apply DtsPNmIncap", "request 10101"}));
+                    "request 10100", "CambioDatos=0", "Modificar=1", "apply DtsPNmIncap",
+                    "request 10100"}));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NM_INCAP").AsInt64(), before + 1);
   const int rmt = Field("rmt_inca").AsInteger();
   ASSERT_GT(rmt, 0);
@@ -174,8 +170,9 @@ TEST_P(LifeCycleTest, FlagsAndPropertiesOfAnInsertAndAnEdit) {
                      .AsString()),
             "C-1001");
 
-  // An edit: the marks start false; what the rules set during the edit reaches the server with
-  // the post, before the apply; the flags follow the apply, unchanged.
+  // An edit: the marks start false; what the rules leave (data changed; an approved record
+  // unchanged in state is no modification for the server) reaches the server with the post,
+  // before the apply; the flags the save decided follow the apply.
   server_->Events.clear();
   Q().Edit();
   EXPECT_EQ(dtm_->FState, dsEdit);
@@ -183,26 +180,29 @@ TEST_P(LifeCycleTest, FlagsAndPropertiesOfAnInsertAndAnEdit) {
   dtm_->gBoModificar = true;
   Field("obs_erva").SetAsString("REVISADA");
   Q().Post();
-  EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "CambioDatos=1", "Modificar=1",
-                                     "apply DtsPNmIncap", "request 10101"}));
-  EXPECT_TRUE(dtm_->gBoInsRecin);
-  EXPECT_TRUE(dtm_->gBoHastaFecVenc);
-  EXPECT_TRUE(ui_.Messages().empty());  // empty answers show nothing
+  EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "CambioDatos=1", "Modificar=0",
+                                     "apply DtsPNmIncap", "request 00100"}));
+  EXPECT_FALSE(dtm_->gBoInsRecin);
+  EXPECT_TRUE(dtm_->gBoValFecAuns);
+  EXPECT_EQ(Trim(Scalar("SELECT ACT_ESTA FROM NM_INCAP WHERE COD_EMPR = 1 AND RMT_INCA = :R", key)
+                     .AsString()),
+            "M");
+  EXPECT_TRUE(ui_.Messages().size() == 1u);  // the question; empty answers show nothing
 }
 
 TEST_P(LifeCycleTest, RetriedInsertAfterAReconcileError) {
-  SetFlags();
   WatchScreenChecks();
   gpStPerMod = "N";
-  dtm_->gBoCambiosDatosBefore = true;  // as the save attempt left it
   NewIncapacity();
+  dtm_->gBoCambiosDatos = true;  // as the date rules leave it; the save remembers it
   // The key of an existing incapacity: the server refuses the insert.
   Field("rmt_inca").SetAsInteger(1);
   server_->Events.clear();
+  ui_.AnswerQuestion(mrYes, "recobro");
   EXPECT_THROW(Q().Post(), Exception);
   EXPECT_EQ(server_->Events,
-            (Events{"CambioDatos=0", "Modificar=0", "apply DtsPNmIncap failed", "CambioDatos=0",
-                    "Modificar=0", "CambioDatos=1", "request 10101"}));
+            (Events{"request 10000", "CambioDatos=1", "Modificar=1", "apply DtsPNmIncap failed",
+                    "CambioDatos=0", "Modificar=0", "CambioDatos=1", "request 10000"}));
   // Back in edit as the insertion it still is, with the module permission as it was.
   EXPECT_EQ(Q().State(), dsEdit);
   EXPECT_EQ(dtm_->FState, dsInsert);
@@ -213,14 +213,21 @@ TEST_P(LifeCycleTest, RetriedInsertAfterAReconcileError) {
   EXPECT_EQ(Q().ChangeCount(), 1);
   EXPECT_EQ(Field("cod_empl").AsFloat(), 1001);
 
-  // The user corrects the record and saves again: the flags travel once more.
+  // The user corrects the record and saves again: still a new row, so the recovery question
+  // comes again, and the flags travel before and after the apply.
   server_->Events.clear();
   Field("rmt_inca").SetAsInteger(0);
+  ui_.AnswerQuestion(mrNo, "recobro");
   Q().Post();
   EXPECT_EQ(server_->EventsStartingWith("apply"), (Events{"apply DtsPNmIncap"}));
-  EXPECT_EQ(server_->EventsStartingWith("request"), (Events{"request 10101"}));
+  EXPECT_EQ(server_->EventsStartingWith("request"), (Events{"request 00000", "request 00000"}));
   EXPECT_EQ(Q().ChangeCount(), 0);
   EXPECT_GT(Field("rmt_inca").AsInteger(), 7);
+  // Stored as the insert it is, though the retry was in edit.
+  EXPECT_EQ(Trim(Scalar("SELECT ACT_ESTA FROM NM_INCAP WHERE COD_EMPR = 1 AND RMT_INCA = :R",
+                        {P("R", Field("rmt_inca").AsInteger())})
+                     .AsString()),
+            "A");
 }
 
 TEST_P(LifeCycleTest, ConcurrentModificationIsHandedBackForCorrection) {
@@ -377,6 +384,7 @@ TEST_P(LifeCycleTest, PostErrors) {
   }
   // Through a real post: a record without its employee is refused with the check's own text.
   Q().Append();
+  Q().FieldByName("num_reso").SetAsString("T-0009");
   Q().FieldByName("bas_liqu").SetAsFloat(1);
   Q().FieldByName("val_inca").SetAsFloat(1);
   try {

@@ -155,6 +155,7 @@ TEST_P(ScreenStateTest, RetriedInsertAfterAReconcileErrorShowsTheInsertScreen) {
   Field("num_dias").SetAsFloat(3);
   // The key of a stored incapacity: the server refuses the insert.
   Field("rmt_inca").SetAsInteger(1);
+  ui_.AnswerQuestion(mrNo, "recobro");
   EXPECT_THROW(Q().Post(), Exception);
   // The dataset edits, the rules and the screen treat the retry as the insert it still is,
   // though the record has a base.
