@@ -575,9 +575,11 @@ void SeedIncapacities(TSeeder& s, const std::string& admin) {
   };
   for (const TInc& r : rows) {
     int country = kCompanies[r.Company - 1].Country;
-    double base = r.DailyBase * r.Days;
-    double value =
-        std::string(r.Type) == "IGE" || std::string(r.Type) == "IGH" ? base * 2.0 / 3.0 : base;
+    // The liquidation base is daily; the value pays the days at the type's rate.
+    double base = r.DailyBase;
+    double value = std::string(r.Type) == "IGE" || std::string(r.Type) == "IGH"
+                       ? base * r.Days * 2.0 / 3.0
+                       : base * r.Days;
     TRow row = {
         {"COD_EMPR", r.Company},
         {"RMT_INCA", r.Seq},

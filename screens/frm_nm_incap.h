@@ -20,10 +20,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host/forma_maestro.h"
 #include "records/main_form_link.h"
 #include "rtl/date_time.h"
+#include "rtl/variant.h"
 
 namespace zn {
 
@@ -142,6 +144,41 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   // The members the data module reads and writes (records/main_form_link.h).
   TMainFormLinkView& Link() override { return link_; }
 
+  // ---- Server calculations and test panel (frm_nm_incap_calculations.cpp) --------------------
+  // The value of the current incapacity from the server (CalculoValor; both value buttons): in
+  // edit state gBoModificar and the server's Modificar say whether the record had no value
+  // before the call (and are cleared after a call that left it at 0). A correction (IND_CORR
+  // "S") sends BAS_LIQC and gets VAL_CORR and DIF_VALI; any other record sends bas_liqu and gets
+  // val_inca. A blank observation in the answer keeps obs_erva. A refusal raises the server's
+  // text and writes nothing.
+  void SpB6Click(TComponent* Sender);
+  // The liquidation base from the server (CalculoBase; both base buttons), with the calculated
+  // fields off during the call: a correction gets BAS_LIQC and DIF_BALI, any other record
+  // bas_liqu. In edit state gBoModificar and Modificar say whether base and value are both 0.
+  void SpBCalculaBaseClick(TComponent* Sender);
+  // The grid's ellipsis: the date button or the base button of the selected column's field.
+  void DBGFrmEditButtonClick(TComponent* Sender);
+  // The hidden panel's calls of the approval-flow functions, each with the current row's values
+  // in the function's argument layout; every outcome is shown as an error box, except
+  // BtnFuncion's success ("Función ejecutada exitosamente").
+  void BitBtn1Click(TComponent* Sender);
+  void BitBtn2Click(TComponent* Sender);
+  void BitBtn3Click(TComponent* Sender);
+  void BitBtn4Click(TComponent* Sender);
+  void BtnFuncionClick(TComponent* Sender);
+  void CmbFuncionesChange(TComponent* Sender);
+  // Asks the authorisation question of the 180 days and ignores the answer (bound to nothing).
+  void Button1Click(TComponent* Sender);
+
+ private:
+  void SetModificar(bool value);
+  int LlamarFuncionPrueba(const std::string& name, std::vector<Variant> values, Variant& results,
+                          std::string& error);
+  [[noreturn]] void ReportarFuncionPrueba(int rc, const Variant& results,
+                                          const std::string& error);
+  void BindCalculationHandlers();
+
+ public:
   // ---- Non-visual components ----------------------------------------------------------------
   TZInfoAyuda* ZInfoAyuda = nullptr;
   SClientDataSet* CdsTemporal2 = nullptr;  // provider "DtsPTemporal2" on DCOMCnction
