@@ -43,6 +43,9 @@ void RegisterRemoteFunction(const std::string& Name, TRemoteFunction Function);
 
 // The liquidation base and value of an incapacity (CalculoBase, CalculoValor).
 void RegisterCalculationMembers();
+// The approval-flow functions (AgregarRegistro, CancelarRegistro, ModificarTranscrita,
+// CancelarTranscrita, gestionarFlujo, ActualizarRegistroP).
+void RegisterApprovalFunctions();
 
 // The registered member or function of that name; an empty function when there is none.
 TServerMember FindServerMember(const std::string& Name);

@@ -132,6 +132,19 @@ TEST_P(CalculationsTest, HiddenPanelStaysHiddenAndRefusesWithoutAChoice) {
   EXPECT_EQ(ErrorOf(*form_->BtnFuncion), "Selecione una función");
 }
 
+TEST_P(CalculationsTest, HiddenPanelReportsEveryOutcomeAsAnError) {
+  GoTo(7);
+  EXPECT_EQ(ErrorOf(*form_->BitBtn2), "exito Incapacidad INC-0007 cancelada");
+  // A refusal answers no results: the reason is the server's text.
+  EXPECT_EQ(ErrorOf(*form_->BitBtn2), "error La incapacidad ya está cancelada");
+  // The flow's add sends the current row: its number is taken.
+  form_->CmbFunciones->SetItemIndex(2);
+  EXPECT_EQ(ErrorOf(*form_->BtnFuncion), "error Ya existe la incapacidad INC-0007 del empleado");
+  // Approving a record that is not pending.
+  form_->CmbFunciones->SetItemIndex(0);
+  EXPECT_EQ(ErrorOf(*form_->BtnFuncion), "error La incapacidad no está pendiente (estado 'C')");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, CalculationsTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
 
