@@ -34,6 +34,7 @@ TfrmNmIncap::TfrmNmIncap() {
   FillLink();
   dtsFrm->OnStateChange = [this](TDataSource& sender) { dtsFrmStateChange(sender); };
   BindCalculationHandlers();
+  BindFieldRules();
   // The data module's datasets take this form's connection as their remote server.
   if (DtmNmIncap) DtmNmIncap->BindMainForm(*this);
 }

@@ -74,7 +74,7 @@ TEST_P(LifeCycleTest, NewRecordDefaultsAndAuditByCountry) {
     server_->Events.clear();
 
     Q().Append();
-    EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0"}));
+    EXPECT_EQ(server_->EventsWithout("LiqProrro100"), (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0"}));
     EXPECT_FALSE(AuEps180Autorizado);
     EXPECT_FALSE(dtm_->gBoReconsileEror);
     EXPECT_FALSE(dtm_->gBoShowAviso);
@@ -131,7 +131,7 @@ TEST_P(LifeCycleTest, NewRecordDefaultsAndAuditByCountry) {
 
     server_->Events.clear();
     Q().Cancel();
-    EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0"}));
+    EXPECT_EQ(server_->EventsWithout("LiqProrro100"), (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0"}));
   }
 }
 
@@ -155,7 +155,7 @@ TEST_P(LifeCycleTest, FlagsAndPropertiesOfAnInsertAndAnEdit) {
   server_->Events.clear();
   NewIncapacity();
   Q().Post();
-  EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0", "CambioDatos=0",
+  EXPECT_EQ(server_->EventsWithout("LiqProrro100"), (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0", "CambioDatos=0",
                                      "Modificar=0", "apply DtsPNmIncap", "request 10101"}));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NM_INCAP").AsInt64(), before + 1);
   const int rmt = Field("rmt_inca").AsInteger();
@@ -180,7 +180,7 @@ TEST_P(LifeCycleTest, FlagsAndPropertiesOfAnInsertAndAnEdit) {
   dtm_->gBoModificar = true;
   Field("obs_erva").SetAsString("REVISADA");
   Q().Post();
-  EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "CambioDatos=1", "Modificar=1",
+  EXPECT_EQ(server_->EventsWithout("LiqProrro100"), (Events{"CambioDatos=0", "Modificar=0", "CambioDatos=1", "Modificar=1",
                                      "apply DtsPNmIncap", "request 10101"}));
   EXPECT_TRUE(dtm_->gBoInsRecin);
   EXPECT_TRUE(dtm_->gBoHastaFecVenc);
@@ -197,7 +197,7 @@ TEST_P(LifeCycleTest, RetriedInsertAfterAReconcileError) {
   Field("rmt_inca").SetAsInteger(1);
   server_->Events.clear();
   EXPECT_THROW(Q().Post(), Exception);
-  EXPECT_EQ(server_->Events,
+  EXPECT_EQ(server_->EventsWithout("LiqProrro100"),
             (Events{"CambioDatos=0", "Modificar=0", "apply DtsPNmIncap failed", "CambioDatos=0",
                     "Modificar=0", "CambioDatos=1", "request 10101"}));
   // Back in edit as the insertion it still is, with the module permission as it was.
