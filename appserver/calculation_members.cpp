@@ -225,10 +225,6 @@ TServerMember Member(const char* name, size_t errorIndex) {
 void RegisterCalculationMembers() {
   RegisterServerMember("CalculoBase", Member<CalculoBaseOf>("CalculoBase", 1));
   RegisterServerMember("CalculoValor", Member<CalculoValorOf>("CalculoValor", 2));
-  // Called before the extension rules recompute a record's amounts: nothing to prepare here,
-  // the calculations read the company from their requests.
-  RegisterServerMember("AsignarEmpresaInc",
-                       [](TServerContext&, std::vector<Variant>&) { return Variant(); });
 }
 
 }  // namespace zn::appserver

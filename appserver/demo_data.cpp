@@ -1,4 +1,4 @@
-// The demo data set: four companies (countries 1, 2, 5 and 6) with employees and contracts,
+// The demo data set: five companies (countries 1, 2, 5, 6 and 11) with employees and contracts,
 // incapacity concepts and their parameters, health and risk entities with an affiliation
 // history, calendars for 2025 and 2026, general parameters, users, and an incapacity history
 // that holds an extension chain. Written through bound parameters like any other data.
@@ -97,6 +97,7 @@ const TCompany kCompanies[] = {
     {2, 2, "SLITORAL", "Servicios del Litoral S.A.", "0992345678001", 2},
     {3, 5, "MNORTE", "Manufacturas del Norte S.A. de C.V.", "MNO850101AB1", 3},
     {4, 6, "DANDINA", "Distribuidora Andina del Sur S.A.C.", "20512345678", 4},
+    {5, 11, "CISTMO", "Comercializadora del Istmo S.A.", "3-101-456789", 2},
 };
 
 struct TEmployee {
@@ -335,6 +336,12 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
                         {"TIP_DATO", "C"}});
   s.Insert("GN_PSEGU", {{"COD_PSEG", 1}, {"PER_MOUS", "N"}, {"NOM_SQUE", schemaName}});
   s.Insert("GN_MODUL", {{"COD_MODU", "NM"}, {"NOM_MODU", "Nómina"}, {"INS_MODU", "N"}});
+  // Help pages of the programs whose labels the incapacity screen links (ZNmPares has none).
+  for (const char* program : {"ZNmEntid", "ZNmPainc", "ZNmDiasn", "ZNmNoved", "ZNmAutol",
+                              "ZSoEpact", "ZBiEmple", "ZNmContr"}) {
+    s.Insert("GN_AYUDA", {{"COD_PROG", program},
+                          {"PAT_AYUD", std::string("ayuda/") + program + ".html"}});
+  }
 
   // Users: the administrator sees every concept; CONSULTA only those granted in NM_UCONC and
   // has no password (it cannot log in until one is set).

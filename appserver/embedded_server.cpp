@@ -450,6 +450,7 @@ void RegisterEmbeddedServers() {
                              [](const TConnectionParams& p) { return OpenEmbeddedServer(p); });
     RegisterCalculationMembers();
     RegisterApprovalFunctions();
+    RegisterCompanyMembers();
   });
   (void)kRegisteredAtStart;
 }

@@ -37,8 +37,11 @@
 //   Generic(var [name, inputs...], var answer)     -> 0 with the outputs in answer, or non-zero
 //                                                  with the error text in answer
 //   ProviderParams(provider)                       the parameter names a provider declares
-//   CalculoValor, CalculoBase, AsignarEmpresaInc, BuscarPathProgramaArreglo: not built yet,
-//                                                  raise EDatabaseError "... no está disponible"
+//   BuscarPathProgramaArreglo(var [programs], session, var user type, var user code,
+//                             var [company])      the programs' help paths (GN_AYUDA) as comma
+//                                                  text in element 0 of the last argument
+//   AsignarEmpresaInc()                            nothing to do, answers nothing
+//   CalculoValor, CalculoBase: not built yet,      raise EDatabaseError "... no está disponible"
 // Remote functions: "CamposTabla" ([table] -> [[column names]]); the others named by the
 // module ("BorrarRegistro", "DiasProrroga", ...) answer non-zero with "... no está disponible".
 //

@@ -51,4 +51,8 @@ void RegisterApprovalFunctions();
 TServerMember FindServerMember(const std::string& Name);
 TRemoteFunction FindRemoteFunction(const std::string& Name);
 
+// The members of the company change (company_members.cpp): BuscarPathProgramaArreglo, the help
+// paths of programs kept in GN_AYUDA, and AsignarEmpresaInc. RegisterEmbeddedServers calls it.
+void RegisterCompanyMembers();
+
 }  // namespace zn::appserver

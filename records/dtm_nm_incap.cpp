@@ -119,6 +119,7 @@ void TDtmNmIncap::DataModuleCreate(TComponent* /*Sender*/) {
 // ---- Main form and connection ------------------------------------------------------------------
 
 void TDtmNmIncap::BindMainForm(IMainFormLink& form) {
+  if (main_form_ != &form) protected_undo_.clear();
   main_form_ = &form;
   TfrmFormaMaestro* base = form.Link().Form;
   SetRemoteServer(base ? base->DCOMCnction : nullptr);
@@ -128,6 +129,7 @@ void TDtmNmIncap::BindMainForm(IMainFormLink& form) {
 void TDtmNmIncap::UnbindMainForm(IMainFormLink& form) {
   if (main_form_ != &form) return;
   main_form_ = nullptr;
+  protected_undo_.clear();  // it points at the form's controls
   SetRemoteServer(nullptr);
   IncapField("DtfNmbEmpresa").SetLookupDataSet(nullptr);
 }

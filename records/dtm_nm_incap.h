@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,7 +133,19 @@ class TDtmNmIncap : public TComponent {
   //     of that destination and of every destination after it, and the labels whose focus
   //     control is an edit of the field itself; "N" also hides those fields of QryNmIncap.
   // Without a linked main form only the rows are walked. Data access errors propagate.
+  // Every property it changes is journaled (see DeshacerCamposProtegidos).
   void ValidarCampos();
+  // Gives every control, grid column, field and query-by-example exclusion that ValidarCampos
+  // changed since the last call the value it had before, latest change first, and empties the
+  // journal. The company change calls it before it applies the next company's rows, so that
+  // one company's protections do not stay on the screen of another. Unlinking the main form
+  // drops the journal.
+  void DeshacerCamposProtegidos();
+
+ private:
+  std::vector<std::function<void()>> protected_undo_;
+
+ public:
 
   // ---- Concept rules (concept_rules.cpp) ------------------------------------------------------
   // Sets QryConce's statement (left closed) for the user pStCodiUsua (GN_USUAR, read into

@@ -31,6 +31,7 @@ TfrmNmIncap::TfrmNmIncap() {
   CreateControls();
   CreateColumns();
   FTP = NewComponent<TZFtpClient>(this, "FTP");
+  NotasZolvex->TituloForma = "Incapacidades";
   FillLink();
   dtsFrm->OnStateChange = [this](TDataSource& sender) { dtsFrmStateChange(sender); };
   BindCalculationHandlers();
@@ -156,23 +157,6 @@ void TfrmNmIncap::FormDestroy(TComponent* Sender) {
 }
 
 void TfrmNmIncap::FormShow(TComponent* /*Sender*/) {}
-
-void TfrmNmIncap::cmbEmpresaChange(TComponent* Sender) {
-  TDtmNmIncap& dtm = Dtm();
-  // The country of the company chosen in the combo.
-  const int index = cmbEmpresa->ItemIndex();
-  if (index >= 0 && index < cmbEmpresa->Codigos.Count())
-    dtm.gSmPaiEmpr = dtm.ConsultaPaisEmpresa(int16_t(StrToInt(cmbEmpresa->Codigos[index])));
-  // The list dataset gets its stored query back before the base form reopens it.
-  dtm.QryNmIncap->Close();
-  dtm.QryNmIncap->SetCommandText(dtm.gStSqlOrig);
-  TfrmFormaMaestro::cmbEmpresaChange(Sender);
-  gStCodEmpr = IntToStr(Application().Tag());
-  // The company's own answer to the several-contracts question of the employee rule.
-  dtm.gStZ0000070 = dtm.ObtValDigiFlag("Z0000070").AsString() == "S" ? "S" : "N";
-  // The movement-permission checker of the new company (built before the old one goes).
-  RenovarValUsuario(gUValUsuario, DCOMCnction, int16_t(Application().Tag()), gStCodiUsua);
-}
 
 TColumn& TfrmNmIncap::Col(const std::string& NomField) {
   return *DBGFrm->Columns().Items(NumCol(NomField));

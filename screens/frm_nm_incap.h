@@ -88,9 +88,7 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   void FormDestroy(TComponent* Sender) override;
   // Does nothing.
   void FormShow(TComponent* Sender) override;
-  // The company change: the country of the company chosen goes to the data module, the list
-  // dataset gets its stored query back, the base form reopens the list, and gStCodEmpr follows
-  // the application object's Tag.
+  // The company change (frm_nm_incap_company.cpp, below).
   void cmbEmpresaChange(TComponent* Sender) override;
 
   // ---- Published methods ---------------------------------------------------------------------
@@ -140,6 +138,46 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   void PropagateEnable(TWinControl& ParentControl, bool Value, TColor aClEnabled,
                        TColor aClDisabled);
 
+  // ---- Company change and country layouts (frm_nm_incap_company.cpp) -------------------------
+  // cmbEmpresaChange, in this order: the country of the company chosen (ConsultaPaisEmpresa into
+  // the data module's gSmPaiEmpr); the user's protected fields (GN_PRONC through QryGnPronc and
+  // ValidarCampos); the base layout and the country's (5: no transcription, parental-leave type
+  // and recovery picker, 184 days to the third milestone; 6: days of the year shown); the
+  // milestone caption "Fecha inc. <n> días"; the list's stored query and the query by example;
+  // the base form's change; the company's currency symbol (GN_MONED, kept when it has none);
+  // gStCodEmpr; the company's reference datasets closed or reopened; the user's concept list
+  // (GenerarSQLConceptos); gStTipNomi; the diagnoses (their picker ZPField2 is disabled when
+  // they cannot be read, and the change goes on); gSmCodVact; the help links of ten labels
+  // (server member BuscarPathProgramaArreglo, which may rewrite gStTipoUsuario and gStCodiUsua);
+  // the general-parameter copies gStZ0000120 (country 1 only), gStZ0000070, gZ0000008,
+  // gZ0000200, gZ0000210, gZ0000224, gBoZ0000287, gSmCodAdic (Z0000114 > 0), gStZ0000357,
+  // gInZ0000419 (0 when it is no number or cannot be read) with the controls they lock; the
+  // incapacity-type combo (country 11 has its own wording); a new movement-permission checker;
+  // gStNomEPS ("EPS" in country 1, else "Entidad de Salud"); the country-6 fields, tabs and
+  // positions and the country-1 ReTHUS group. Last, the protected fields shown read-only ("V")
+  // or hidden ("N") are applied again, so that no layout or parameter step undoes them. The
+  // protections of the company left are undone before the new company's are applied.
+  // Fields hidden or shown by a country go with their grid column and, for DtfDiasAno,
+  // NRO_INTR and TIP_LICP, with the query by example's exclusions (each name at most once).
+  // Errors of every step but the diagnoses and Z0000419 end the change at that step; what was
+  // done stays done.
+  // Closes `ds`, gives its first parameter (by position) the session company (gStCodiEmpr as an
+  // integer) and opens it. Server errors propagate.
+  void AbrirConEmpresa(SClientDataSet& ds);
+
+ private:
+  // A field of QryNmIncap and its grid column shown or hidden.
+  void MostrarCampo(const char* fieldName, bool visible);
+  // The field name in (excluir) or out of DBQbe1's ExcluirCampos, at most once.
+  void ExcluirDelQbe(const char* fieldName, bool excluir);
+  // soloRestrictivos false: the previous company's protections undone
+  // (DeshacerCamposProtegidos), QryGnPronc read for the company, the session user and
+  // "ZNMINCAP", and every row applied (ValidarCampos). true: its "V" and "N" rows applied again.
+  void AplicarCamposProtegidos(bool soloRestrictivos);
+  // The help paths of the ten linked labels and their information keys.
+  void AsignarAyudas();
+
+ public:
   // ---- IMainFormLink -------------------------------------------------------------------------
   // The members the data module reads and writes (records/main_form_link.h).
   TMainFormLinkView& Link() override { return link_; }

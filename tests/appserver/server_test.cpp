@@ -96,10 +96,10 @@ TEST_P(LoginTest, DemoDataIsSeededOnceAndSchemaCreationRepeats) {
   CreateServerDatabase(protocol_, target_, "SEGUNDO", "clave-del-segundo");
   auto db = OpenRaw();
   TDbResult r = db->Query("SELECT COD_EMPR, PAI_EMPR FROM GN_EMPRE ORDER BY COD_EMPR", {});
-  ASSERT_EQ(r.Rows.size(), 4u);
+  ASSERT_EQ(r.Rows.size(), 5u);
   std::vector<int> countries;
   for (auto& row : r.Rows) countries.push_back(row[1].AsInteger());
-  EXPECT_EQ(countries, (std::vector<int>{1, 2, 5, 6}));
+  EXPECT_EQ(countries, (std::vector<int>{1, 2, 5, 6, 11}));
   EXPECT_EQ(db->Query("SELECT * FROM NM_INCAP", {}).Rows.size(), 13u);
   // The second user logs in; the seeding did not run again.
   TConnectionParams p = Params("SEGUNDO");
@@ -380,8 +380,7 @@ TEST_P(MemberTest, RemoteFunctionsAndStubs) {
     EXPECT_NE(s->Invoke("ExecRemoteFunction", args).AsInteger(), 0);
     EXPECT_FALSE(args[3].AsString().empty());
   }
-  for (const char* m : {"CalculoValor", "CalculoBase", "AsignarEmpresaInc",
-                        "BuscarPathProgramaArreglo", "NoSuchMember"}) {
+  for (const char* m : {"CalculoValor", "CalculoBase", "NoSuchMember"}) {
     SCOPED_TRACE(m);
     std::vector<Variant> none;
     std::string msg = ErrorOf([&] { s->Invoke(m, none); });

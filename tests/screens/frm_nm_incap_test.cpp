@@ -94,6 +94,7 @@ TEST_F(FrmNmIncapTest, FormStreamSettings) {
   EXPECT_EQ(form_->Width(), 1378);
   EXPECT_EQ(form_->Height(), 678);
   EXPECT_STREQ(form_->ClassName(), "TfrmNmIncap");
+  EXPECT_EQ(form_->NotasZolvex->TituloForma, "Incapacidades");
 }
 
 // A spot check of the control tree: class, container, caption, field and initial state. The
@@ -131,7 +132,8 @@ TEST_F(FrmNmIncapTest, ControlsByContainerCaptionFieldAndState) {
       {"DbCkbIND_CORR", "TDBCheckBox", "ScBFrm", "Correción", "IND_CORR", V | E, 0},
       {"gbxEntidad", "TGroupBox", "ScBFrm", "  Entidad  ", nullptr, V | E, 0},
       {"DBECOD_DIAG", "TDBEdit", "gbxEntidad", nullptr, "COD_DIAG", E, 0},
-      {"DBChckEntPart", "TDBCheckBox", "gbxEntidad", "Particular", "ENT_PART", V | E, 0},
+      // Peru's private-entity box: the company change of company 1 (country 1) hides it.
+      {"DBChckEntPart", "TDBCheckBox", "gbxEntidad", "Particular", "ENT_PART", E, 0},
       {"gbxCodConc", "TGroupBox", "ScBFrm", "  Concepto  ", nullptr, V | E, 0},
       {"DBChckBxdes_di31", "TDBCheckBox", "pnlInds", nullptr, "des_di31", V, 0},
       {"DBCheckBox2", "TDBCheckBox", "pnlInds", nullptr, "REQ_HOSP", V | E, 0},

@@ -33,6 +33,8 @@ std::vector<std::string> TRecordingServer::EventsWithout(const std::string& pref
 TDataPacket TRecordingServer::AS_GetRecords(const std::string& ProviderName,
                                             const std::string& CommandText,
                                             const std::vector<TParamValue>& Params) {
+  if (!FailProvider.empty() && SameText(ProviderName, FailProvider))
+    throw EDatabaseError("El proveedor " + ProviderName + " no responde");
   return inner_->AS_GetRecords(ProviderName, CommandText, Params);
 }
 

@@ -27,7 +27,7 @@ namespace zn::testing {
 //   "apply <provider>"      for each apply (" failed" appended when rows came back),
 //   "request <five 0|1>"    for each data request.
 // DataAnswer, when set, replaces the data request's answer; FailClock makes
-// BuscarFechaServidor raise.
+// BuscarFechaServidor raise; FailProvider makes every read of that provider raise.
 class TRecordingServer : public IAppServer {
  public:
   explicit TRecordingServer(std::unique_ptr<IAppServer> inner) : inner_(std::move(inner)) {}
@@ -35,6 +35,7 @@ class TRecordingServer : public IAppServer {
   std::vector<std::string> Events;
   std::string DataAnswer;
   bool FailClock = false;
+  std::string FailProvider;
 
   // The logged events that start with `prefix`.
   std::vector<std::string> EventsStartingWith(const std::string& prefix) const;

@@ -126,8 +126,8 @@ TEST(FormaMaestro, SetUpSelectsTheSessionCompanyAndKeepsTagAndTextInStep) {
   EXPECT_TRUE(form->DCOMCnction->Connected());
   EXPECT_EQ(gStCodiUsua, "ADMIN");
   EXPECT_EQ(gStTipoUsuario, "D");
-  ASSERT_EQ(form->cmbEmpresa->Items().Count(), 4);
-  EXPECT_EQ(form->cmbEmpresa->Codigos.Text(), "1\r\n2\r\n3\r\n4\r\n");
+  ASSERT_EQ(form->cmbEmpresa->Items().Count(), 5);
+  EXPECT_EQ(form->cmbEmpresa->Codigos.Text(), "1\r\n2\r\n3\r\n4\r\n5\r\n");
   EXPECT_EQ(form->cmbEmpresa->Codigo(), "2");
   ASSERT_EQ(form->changes.size(), 1u);
   EXPECT_EQ(form->changes[0].tag, 2);  // in step before the handler runs
