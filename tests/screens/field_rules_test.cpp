@@ -80,6 +80,24 @@ TEST_P(FieldRulesTest, ExtensionBoxInBrowseChangesOnlyControls) {
   EXPECT_TRUE(base.ShowsEllipsis());
 }
 
+TEST_P(FieldRulesTest, ExtensionBoxInEditWritesTheIndicator) {
+  GoTo(2);
+  Q().Edit();
+  form_->DBChckBxind_prga->SetChecked(true);
+  EXPECT_EQ(Field("ind_prga").AsString(), "S");
+  form_->DBChckBxind_prga->SetChecked(false);
+  EXPECT_EQ(Field("ind_prga").AsString(), "N");
+  // Leaving the start date re-runs the rule only while the extended number is empty.
+  form_->DBChckBxind_prga->SetChecked(true);
+  Field("num_inpr").SetAsString("INC-0001");
+  dtm_->gBoLupaProrroga = true;
+  form_->DBEfec_desdExit(form_->DBEfec_desd);
+  EXPECT_TRUE(dtm_->gBoLupaProrroga);
+  form_->DBECOD_DIARExit(form_->DBECOD_DIAR);
+  EXPECT_FALSE(dtm_->gBoLupaProrroga);
+  Q().Cancel();
+}
+
 TEST_P(FieldRulesTest, BoxesOfTheRecord) {
   GoTo(2);
   Q().Edit();
