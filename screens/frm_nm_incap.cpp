@@ -35,6 +35,7 @@ TfrmNmIncap::TfrmNmIncap() {
   dtsFrm->OnStateChange = [this](TDataSource& sender) { dtsFrmStateChange(sender); };
   // The data module's datasets take this form's connection as their remote server.
   if (DtmNmIncap) DtmNmIncap->BindMainForm(*this);
+  BindCommands();
 }
 
 TfrmNmIncap::~TfrmNmIncap() {
