@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/data/client_dataset.h"
+#include "platform/data/params.h"
 #include "rtl/regex.h"
 #include "rtl/sys_utils.h"
 #include "sqlanalysis/zsql_parser.h"
@@ -87,14 +88,36 @@ struct TLiterales {
   struct TLiteral {
     std::string Valor;  // as typed: the quotes taken off, a doubled quote read as one
     bool Like = false;  // the pattern of a LIKE
+    bool Raw = false;   // written back as it stands (no quotes)
   };
   std::vector<TLiteral> Items;
 
-  // `text` with its literals replaced by their marks; the rest upper-cased.
-  std::string Apartar(const std::string& text) {
+  // `text` with its literals replaced by their marks; the rest upper-cased. A parameter
+  // reference (":NAME") stands for the value the dataset binds to it: a number is written as
+  // such, any other value is set aside as a literal; an unknown parameter is kept as written.
+  std::string Apartar(const std::string& text, const TParams& params) {
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
+      if (text[i] == ':' && i + 1 < text.size() && IsWordChar(text[i + 1]) &&
+          (i == 0 || text[i - 1] != ':')) {
+        size_t j = i + 1;
+        while (j < text.size() && IsWordChar(text[j])) ++j;
+        const std::string name = text.substr(i + 1, j - i - 1);
+        const TParam* p = params.FindParam(name);
+        TLiteral lit;
+        if (p && !p->IsNull() && p->Value().IsNumeric()) {
+          out += VarToStr(p->Value());
+          i = j;
+          continue;
+        }
+        lit.Valor = p ? VarToStr(p->Value()) : text.substr(i, j - i);
+        lit.Raw = !p;
+        out += kMarca + IntToStr(int64_t(Items.size())) + kMarca;
+        Items.push_back(std::move(lit));
+        i = j;
+        continue;
+      }
       if (text[i] != '\'') {
         out += char(std::toupper(static_cast<unsigned char>(text[i])));
         ++i;
@@ -132,6 +155,11 @@ struct TLiterales {
       if (end != std::string::npos && TryStrToInt(text.substr(i + 1, end - i - 1), index) &&
           index >= 0 && size_t(index) < Items.size()) {
         const TLiteral& lit = Items[size_t(index)];
+        if (lit.Raw) {
+          out += lit.Valor;
+          i = end + 1;
+          continue;
+        }
         std::string valor = lit.Valor;
         // "Contains" wraps the value in wildcards; the value itself is what was typed.
         if (lit.Like && valor.size() >= 2 && valor.front() == '%' && valor.back() == '%')
@@ -209,7 +237,8 @@ std::string TZAnFiltro::AnalizarFiltro(SDCOMConnection* pCSRemoteServer, SClient
   if (end == std::string::npos) end = T.size();
   if (end < start) end = start;
   TLiterales literales;
-  std::string D = Trim(literales.Apartar(original.substr(start, end - start)));
+  std::string D =
+      Trim(literales.Apartar(original.substr(start, end - start), pCdsQry.Params()));
   if (StartsStr("AND", D)) D = D.substr(3);
   D = Trim(D);
 

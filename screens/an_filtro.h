@@ -12,6 +12,8 @@
 // quotes, a doubled quote read back as one; in the literal of a LIKE the wildcards of "contains"
 // around the value are dropped). A value holding AND, a field name, a quote, a percent sign, a
 // parenthesis or a semicolon thus prints unchanged and changes nothing around it.
+// A parameter of the statement (":PCOD_EMPR_FRM", the base form's company) reads as the value
+// the dataset binds to it, as the list was fetched with it.
 //
 // The general parameter Z0000241 of the company (matched through its parameter group COD_DIFL)
 // and its country switches the description on; absent or "N" gives empty text without parsing.

@@ -109,21 +109,21 @@ void TDtmReporte::CrearReporteEstandar(TReport& r) {
   struct TCol {
     double Left, Width;
   };
-  const TCol fDesd{0, 18}, fHast{18, 18}, fInic{36, 18}, dias{54, 12}, base{66, 26},
-      valor{92, 26}, tipo{118, 26}, pago{144, 14}, reso{158, 24}, radi{182, 20}, fRadi{202, 18},
-      diag{220, 24}, sust{244, 16};
+  const TCol fDesd{0, 20}, fHast{20, 20}, fInic{40, 18}, dias{58, 12}, base{70, 26},
+      valor{96, 26}, tipo{122, 26}, pago{148, 14}, reso{162, 24}, radi{186, 20}, fRadi{206, 22},
+      diag{228, 24}, sust{252, 16};
 
   TReportBand& columns = page.AddBand(TBandType::btColumnHeader, "ColumnHeader1", 11);
   columns.AddLine("LinColArriba", 0, 0, width, 0);
   columns.AddLine("LinColAbajo", 0, 11, width, 0);
   Texto(columns, "MemHIdent", 0, 0.5, 40, 4, "IDENTIFICACION", true);
-  Texto(columns, "MemHNombre", 40, 0.5, 120, 4, "NOMBRES Y APELLIDOS", true);
-  Texto(columns, "MemHDesd", fDesd.Left, 5.5, fDesd.Width, 4, "FECHA DESDE", true);
-  Texto(columns, "MemHHast", fHast.Left, 5.5, fHast.Width, 4, "FECHA HASTA", true);
-  Texto(columns, "MemHInic", fInic.Left, 5.5, fInic.Width, 4, "INICIO", true);
-  Texto(columns, "MemHDias", dias.Left, 5.5, dias.Width, 4, "DIAS", true);
+  Texto(columns, "MemHNombre", 42, 0.5, 28, 4, "NOMBRES Y APELLIDOS", true, THAlign::haLeft, 6.5);
+  Texto(columns, "MemHDesd", fDesd.Left, 5.5, fDesd.Width, 4, "FECHA DESDE", true, THAlign::haLeft, 7);
+  Texto(columns, "MemHHast", fHast.Left, 5.5, fHast.Width, 4, "FECHA HASTA", true, THAlign::haLeft, 7);
+  Texto(columns, "MemHInic", fInic.Left, 5.5, fInic.Width, 4, "INICIO", true, THAlign::haLeft, 7);
+  Texto(columns, "MemHDias", dias.Left, 5.5, dias.Width, 4, "DIAS", true, THAlign::haLeft, 7);
   auto dosLineas = [&](const char* name, const TCol& c, const char* text) {
-    TReportMemo& m = Texto(columns, name, c.Left, 2.5, c.Width, 8, text, true, THAlign::haCenter);
+    TReportMemo& m = Texto(columns, name, c.Left, 3, c.Width, 8, text, true, THAlign::haCenter);
     m.WordWrap = true;
   };
   dosLineas("MemHBase", base, "BASE\nLIQUIDACION");
