@@ -149,6 +149,22 @@ TEST_P(ComandosTest, LogItemsCheckTheMovementPermissionFirst) {
   GoTo(7);  // the user's own record
   EXPECT_EQ(ErrorOf([&] { form_->LogRegistro1->Click(); }), kRefused);
   EXPECT_EQ(shown, 2);
+
+  // Without a viewer of the host's, the audit columns are shown.
+  form_->ZDtstLgFrm->OnMostrar = nullptr;
+  GoTo(1);
+  form_->LogRegistro1->Click();
+  ASSERT_FALSE(ui_.MessageTexts().empty());
+  EXPECT_EQ(ui_.MessageTexts().back().rfind("Usuario: ", 0), 0u) << ui_.MessageTexts().back();
+  EXPECT_NE(ui_.MessageTexts().back().find("\nOperación: "), std::string::npos);
+  Q().SetFilter("cod_empl <> 1004");
+  Q().SetFiltered(true);
+  const int rows = Q().RecordCount();
+  form_->LogGeneral1->Click();
+  EXPECT_EQ(ui_.MessageTexts().back().rfind("Registros: " + std::to_string(rows) + "\n", 0), 0u)
+      << ui_.MessageTexts().back();
+  EXPECT_EQ(Field("rmt_inca").AsInteger(), 1);  // the list did not move
+  Q().SetFiltered(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ComandosTest, ::testing::Values("sqlite", "postgres"),
