@@ -86,10 +86,15 @@ void TDtmReporte::GenerarReporte(const std::string& pStAccion, int pInTipReporte
     TCursorEspera espera;
     r.PrepareReport();
   }
-  if (pStAccion == "P")
+  if (pStAccion == "P") {
     r.ShowPreview();
-  else
+    return;
+  }
+  try {
     r.Print();
+  } catch (const EReportError& e) {
+    throw Exception("No se pudo imprimir el reporte: " + e.Message());
+  }
 }
 
 void TDtmReporte::OcultarCamposProtegidos() {
