@@ -359,6 +359,12 @@ class TDtmNmIncap : public TComponent {
   void QryGnArchiAfterDelete(TDataSet& DataSet);
   // The work above that waits for the server: done only when the apply left no change behind.
   void QryGnArchiAfterApplyUpdates(TClientDataSet& DataSet);
+  // Copies the stored file of QryGnArchi's current row to the local path `destino` (the
+  // attachment dialog's "Ver Archivo"): from the FTP server (connection errors as above; the
+  // client's error when the file cannot be read) or from the folder ("No se encontró el archivo
+  // <name> en la carpeta de archivos" when it is not there). A row without a plain stored name
+  // raises "El registro no tiene archivo".
+  void CopiarArchivoAdjunto(const std::string& destino);
 
   // ---- Calculated fields and record display (calc_fields.cpp) ----------------------------------
   // OnCalcFields of QryNmIncap, also bound to QryIncRecla (which has no calculated fields: fired

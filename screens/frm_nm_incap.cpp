@@ -38,6 +38,7 @@ TfrmNmIncap::TfrmNmIncap() {
   BindFieldRules();
   // The data module's datasets take this form's connection as their remote server.
   if (DtmNmIncap) DtmNmIncap->BindMainForm(*this);
+  BindCommands();
 }
 
 TfrmNmIncap::~TfrmNmIncap() {

@@ -91,6 +91,36 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   // The company change (frm_nm_incap_company.cpp, below).
   void cmbEmpresaChange(TComponent* Sender) override;
 
+  // ---- Commands and reports (frm_nm_incap_commands.cpp) --------------------------------------
+  // Report command (spbPreview, PrepararPgina1: preview; Imprimir1, Imprimir3: print): asks
+  // for the type in FrmTipoReporte (anything but "Aceptar" ends it), opens QryGnPronc for the
+  // standard report when it is closed, then DtmReporte->GenerarReporte(action, item index).
+  void spbPreviewClick(TComponent* Sender);
+  // Attachment command (SpeedButtonDctos, and the host's AdjButton1 beside it): the host's
+  // attachment dialog over the current incapacity's GN_ARCHI rows, freed on every path.
+  // "Seleccione un Registro para poder realizar Cargue de Archivos" without an employee;
+  // "Guarde la incapacidad antes de cargarle archivos" for a record not stored yet;
+  // "Servidor de Archivos NO especificado(Párametros Generales)..!" when GN_PAZOL names neither
+  // a folder nor an FTP directory.
+  void SpeedButtonDctosClick(TComponent* Sender);
+  // The log items check the movement permission first (the general items over every row, the
+  // record items over the current one), then run the base form's handler.
+  void LogGeneral1Click(TComponent* Sender) override;
+  void LogGeneral2Click(TComponent* Sender) override;
+  void LogRegistro1Click(TComponent* Sender) override;
+  void LogRegistro2Click(TComponent* Sender) override;
+  // spbReporte and the two print items' own handlers call Manrepo; page set-up does nothing.
+  void spbReporteClick(TComponent* Sender);
+  void Imprimir3Click(TComponent* Sender);
+  void Imprimir1Click(TComponent* Sender);
+  void PrepararPgina1Click(TComponent* Sender);
+
+ private:
+  // Binds the handlers above to their controls (constructor).
+  void BindCommands();
+
+ public:
+
   // ---- Published methods ---------------------------------------------------------------------
   // Index (from 0) of the first column of DBGFrm whose field name is exactly NomField (case
   // sensitive); also stored in posi. A name that no column carries raises EComponentError
