@@ -126,9 +126,7 @@ TFromBounds FromBounds(TSelectSQLStatement* s, const TTokenOffsets& map) {
 // ---------------------------------------------------------------------------------------------
 // TZSQLParser
 
-TZSQLParser::TZSQLParser() : FSQLClauses(std::make_unique<TZSQLParserClauses>(this)) {
-  RegisterDefaultStatementClasses();
-}
+TZSQLParser::TZSQLParser() : FSQLClauses(std::make_unique<TZSQLParserClauses>(this)) {}
 
 TZSQLParser::~TZSQLParser() = default;
 

@@ -98,6 +98,17 @@ void CompleteArgumentsAtCursor(TSQLStatementPart* part, TSQLStatementPartList* l
   list->SetParseComplete(true);
 }
 
+void CompleteListBefore(TSQLStatementPartList* list, TSQLTokenObj* token) {
+  if (!list || list->ParseComplete()) return;
+  TSQLTokenList* window = list->TokenList();
+  if (window->Locate(token)) {
+    window->Previous();
+    list->SetParseComplete(true);
+  } else {
+    list->CompleteParseAtPreviousToken();
+  }
+}
+
 void CompletePartBefore(TSQLStatementPart* part, TSQLTokenObj* token) {
   if (!part || part->ParseComplete()) return;
   if (part->Locate(token)) {

@@ -361,6 +361,9 @@ void CompleteArgumentsAtCursor(TSQLStatementPart* part, TSQLStatementPartList* l
 // Completes `part` with its window ending just before `token` (at its last token when `token`
 // is not in it).
 void CompletePartBefore(TSQLStatementPart* part, TSQLTokenObj* token);
+// Completes a part list with its token window ending just before `token` (at its previous
+// token when `token` is not in it).
+void CompleteListBefore(TSQLStatementPartList* list, TSQLTokenObj* token);
 // Feeds every token of `part` from its cursor on to `part`'s own ExecuteTokenAdded, following
 // the part's cursor (a nested re-feed that moves it on is not repeated).
 void RefeedFromCursor(TSQLStatementPart* part);
