@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "rtl/format.h"
 #include "rtl/regex.h"
 #include "rtl/sys_utils.h"
+#include "sqlparser/sql_parser_consts.h"
 
 namespace zn::sqlp {
 
@@ -170,8 +172,19 @@ void TZSQLParser::SetMainTablePart(std::string_view value, bool alias) {
     if (ref->TableNameToken()) token = ref->TableNameToken()->TokenObj();
   }
   if (!token) return;
-  token->SetTokenInfo(text, token->TokenType(), token->TokenQuoted(), token->StartQuote(),
-                      token->EndQuote());
+  // The alias may be emptied (its token then renders as nothing); anything else must read as
+  // one name, and takes that name's kind and quotes.
+  if (text.empty() && alias) {
+    token->SetTokenInfo(text, token->TokenType(), false, 0, 0);
+    return;
+  }
+  std::unique_ptr<TSQLTokenObj> name =
+      SingleTokenArgument(text, alias ? kArgTableAlias : kArgTableName);
+  if (name->TokenType() != stSymbol && name->TokenType() != stQuotedSymbol) {
+    throw Exception(Format(kNotOneName, {text}));
+  }
+  token->SetTokenInfo(name->TokenString(), name->TokenType(), name->TokenQuoted(),
+                      name->StartQuote(), name->EndQuote());
 }
 
 std::string TZSQLParser::MainTableName() {

@@ -82,8 +82,11 @@ class TZSQLParser : public TAdvancedSQLParser {
   std::string MainTableName();
   std::string MainTableAlias();
   std::string MainTable();
-  // Rewrite the name or alias token in place (kind and quotes kept; the text is not tokenised
-  // again). A table without alias is left without one. MainTable writes the alias, then the name.
+  // Rewrite the name or alias token in place. The text is tokenised: it must be one name (plain
+  // or quoted, which then gives the token its kind and quotes), else zn::Exception (the
+  // token-count message, or "Not a single name: ..."), and nothing changes; an empty alias
+  // empties the alias token. A table without alias is left without one. MainTable writes the
+  // alias, then the name.
   void SetMainTableName(std::string_view value);
   void SetMainTableAlias(std::string_view value);
   void SetMainTable(std::string_view value);

@@ -336,6 +336,9 @@ class TSQLFunctionParamsList : public TSQLExpressionList {
 inline bool IsBlankOrComment(const TSQLTokenObj* token) {
   return token->TokenType() == stDelimitier || token->TokenType() == stComment;
 }
+// Puts `list`'s cursor on its last token that is no blank, comment or placeholder (on its last
+// token when there is none).
+void LastTextToken(TSQLTokenList* list);
 // Moves `part`'s window end (not strict) onto `owner`'s cursor token unless `token` already is
 // the part's last token. `owner`'s cursor must be on `token`.
 void ExtendWindowTo(TSQLTokenList* part, TSQLTokenList* owner, TSQLTokenObj* token);
