@@ -405,7 +405,8 @@ void TSQLStatementPartList::SetAsString(std::string_view value) {
   std::vector<std::unique_ptr<TSQLTokenObj>> tokens = ParseTextToTokens(value);
   if (tokens.empty()) {
     tokens.push_back(TSQLTokenObj::CreatePlaceHolder());
-  } else if (tokens.back()->TokenType() != stDelimitier) {
+  } else if (tokens.back()->TokenType() != stDelimitier && !FParenEnclosedList) {
+    // (An enclosed list ends at its ")": the separation from what follows comes below.)
     tokens.push_back(SeparatorAfter(tokens.back().get()));
   }
   const bool wasComplete = FParseComplete;
