@@ -34,13 +34,16 @@
 //                                                  [rows changed]
 //   DriverDB()                                     "SQLite" or "PostgreSQL"
 //   ExecRemoteFunction(name, params, var result, var error) -> 0 or non-zero with error text
-//   Generic(var [name, inputs...], var answer)     -> 0 with the outputs in answer, or non-zero
-//                                                  with the error text in answer
+//   Generic(var [name, inputs...], var answer)     -> the function's result (0 is success);
+//                                                  answer: [error text, outputs...], the text
+//                                                  empty on success
 //   ProviderParams(provider)                       the parameter names a provider declares
 //   CalculoValor, CalculoBase, AsignarEmpresaInc, BuscarPathProgramaArreglo: not built yet,
 //                                                  raise EDatabaseError "... no está disponible"
-// Remote functions: "CamposTabla" ([table] -> [[column names]]); the others named by the
-// module ("BorrarRegistro", "DiasProrroga", ...) answer non-zero with "... no está disponible".
+// Remote functions: "CamposTabla" ([table] -> [[column names]], read from the database's
+// catalogue; an unknown or reserved table answers 1 with "Tabla desconocida"); the others named
+// by the module ("BorrarRegistro", "DiasProrroga", ...) answer non-zero with "... no está
+// disponible".
 //
 // Further members and remote functions register through server_extensions.h.
 //
