@@ -128,7 +128,25 @@ TFromBounds FromBounds(TSelectSQLStatement* s, const TTokenOffsets& map) {
 // ---------------------------------------------------------------------------------------------
 // TZSQLParser
 
-TZSQLParser::TZSQLParser() : FSQLClauses(std::make_unique<TZSQLParserClauses>(this)) {}
+TZSQLParser::TZSQLParser()
+    : FSQLClauses(std::make_unique<TZSQLParserClauses>(this)),
+      ownDicc_(std::make_unique<TZDiccTables>(this)) {
+  FDiccTablas = ownDicc_.get();
+}
+
+TZSQLParser::TZSQLParser(TZDiccTables* diccTablas) : TZSQLParser() {
+  if (diccTablas) SetDiccTablas(diccTablas);
+}
+
+void TZSQLParser::SetDiccTablas(TZDiccTables* diccTablas) {
+  if (ownDicc_ && FDiccTablas == ownDicc_.get() && diccTablas != ownDicc_.get()) ownDicc_.reset();
+  FDiccTablas = diccTablas;
+}
+
+void TZSQLParser::SetConnection(TZDiccConnection* connection) {
+  FConnection = connection;
+  if (FDiccTablas) FDiccTablas->SetConnection(connection);
+}
 
 TZSQLParser::~TZSQLParser() = default;
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sqlanalysis/zdicc_tables.h"
 #include "sqlparser/select_statement.h"
 
 namespace zn::sqlp {
@@ -68,8 +69,18 @@ class TZSQLParserTablasList {
 
 class TZSQLParser : public TAdvancedSQLParser {
  public:
+  // With a dictionary of its own (owned), or with `diccTablas` (the caller's) when given.
   TZSQLParser();
+  explicit TZSQLParser(TZDiccTables* diccTablas);
   ~TZSQLParser() override;
+
+  // The table dictionary. Writing frees the one the parser owns and holds the new one (the
+  // caller's).
+  TZDiccTables* DiccTablas() const { return FDiccTablas; }
+  void SetDiccTablas(TZDiccTables* diccTablas);
+  // The metadata connection of the dictionary (copied into the held dictionary).
+  TZDiccConnection* Connection() const { return FConnection; }
+  void SetConnection(TZDiccConnection* connection);
 
   TZSQLParserClauses& SQLClauses() { return *FSQLClauses; }
 
@@ -133,6 +144,9 @@ class TZSQLParser : public TAdvancedSQLParser {
   void SetMainTablePart(std::string_view value, bool alias);
 
   std::unique_ptr<TZSQLParserClauses> FSQLClauses;
+  TZDiccTables* FDiccTablas = nullptr;
+  std::unique_ptr<TZDiccTables> ownDicc_;  // the dictionary the parser made (when it holds it)
+  TZDiccConnection* FConnection = nullptr;
 };
 
 }  // namespace zn::sqlp
