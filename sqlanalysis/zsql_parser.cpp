@@ -130,8 +130,13 @@ TFromBounds FromBounds(TSelectSQLStatement* s, const TTokenOffsets& map) {
 
 TZSQLParser::TZSQLParser()
     : FSQLClauses(std::make_unique<TZSQLParserClauses>(this)),
-      ownDicc_(std::make_unique<TZDiccTables>(this)) {
+      ownDicc_(std::make_unique<TZDiccTables>(this)),
+      FJoinList(std::make_unique<TZSQLParserJoinList>()) {
   FDiccTablas = ownDicc_.get();
+}
+
+void TZSQLParser::SetJoins(std::unique_ptr<TZSQLParserJoinList> joins) {
+  FJoinList = joins ? std::move(joins) : std::make_unique<TZSQLParserJoinList>();
 }
 
 TZSQLParser::TZSQLParser(TZDiccTables* diccTablas) : TZSQLParser() {
@@ -382,22 +387,34 @@ std::string TZSQLParser::CleanAndTrim(std::string_view value) {
 // ---------------------------------------------------------------------------------------------
 // TZSQLParserClauses
 
+template <class F>
+auto TZSQLParserClauses::OfParsed(F reading) const {
+  TZSQLParser parsed;
+  parsed.SQLText().SetText(FOwner->SQLParsed());
+  parsed.DoTotalParse();
+  return reading(parsed.SQLClauses());
+}
+
 std::string TZSQLParserClauses::WhereString() const {
+  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.WhereString(); });
   TSelectSQLStatement* s = FOwner->SelectStatement();
   return s && s->WhereClause() ? s->WhereClause()->AsString() : std::string();
 }
 
 std::string TZSQLParserClauses::GroupByString() const {
+  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.GroupByString(); });
   TSelectSQLStatement* s = FOwner->SelectStatement();
   return s && s->GroupByClause() ? s->GroupByClause()->AsString() : std::string();
 }
 
 std::string TZSQLParserClauses::OrderByString() const {
+  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.OrderByString(); });
   TSelectSQLStatement* s = FOwner->SelectStatement();
   return s && s->OrderByClause() ? s->OrderByClause()->AsString() : std::string();
 }
 
 std::string TZSQLParserClauses::SelectFromString() const {
+  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.SelectFromString(); });
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s) return "";
   TTokenOffsets map(s);
@@ -407,6 +424,7 @@ std::string TZSQLParserClauses::SelectFromString() const {
 }
 
 std::string TZSQLParserClauses::SelectFieldsString() const {
+  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.SelectFieldsString(); });
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s) return "";
   TTokenOffsets map(s);
@@ -416,6 +434,7 @@ std::string TZSQLParserClauses::SelectFieldsString() const {
 }
 
 std::string TZSQLParserClauses::FromString() const {
+  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.FromString(); });
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s) return "";
   TTokenOffsets map(s);
@@ -425,6 +444,7 @@ std::string TZSQLParserClauses::FromString() const {
 }
 
 std::string TZSQLParserClauses::JoinString() const {
+  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.JoinString(); });
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s || !s->JoinClauseList()) return "";
   TTokenOffsets map(s);
@@ -435,6 +455,10 @@ std::string TZSQLParserClauses::JoinString() const {
 }
 
 int TZSQLParserClauses::WherePosition() {
+  if (FOwner->CompleteFieldNames()) {
+    FWherePosition = OfParsed([](TZSQLParserClauses& c) { return c.WherePosition(); });
+    return FWherePosition;
+  }
   FWherePosition = -1;
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (s && s->WhereClause() && !Trim(WhereString()).empty()) {

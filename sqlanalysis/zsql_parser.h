@@ -20,13 +20,15 @@
 #include <vector>
 
 #include "sqlanalysis/zdicc_tables.h"
+#include "sqlanalysis/zsql_join_list.h"
 #include "sqlparser/select_statement.h"
 
 namespace zn::sqlp {
 
 class TZSQLParser;
 
-// The statement cut into clause texts; all empty when the statement is no SELECT.
+// The statement cut into clause texts; all empty when the statement is no SELECT. With the
+// owner's CompleteFieldNames they are cut from its SQLParsed text (parsed again).
 class TZSQLParserClauses {
  public:
   explicit TZSQLParserClauses(TZSQLParser* owner) : FOwner(owner) {}
@@ -47,6 +49,10 @@ class TZSQLParserClauses {
   int WherePosition();
 
  private:
+  // A reading of the clauses of the owner's SQLParsed text.
+  template <class F>
+  auto OfParsed(F reading) const;
+
   TZSQLParser* FOwner;
   int FWherePosition = -1;
 };
@@ -81,6 +87,26 @@ class TZSQLParser : public TAdvancedSQLParser {
   // The metadata connection of the dictionary (copied into the held dictionary).
   TZDiccConnection* Connection() const { return FConnection; }
   void SetConnection(TZDiccConnection* connection);
+
+  // ---- Parsed SQL (zsql_parsed.cpp)
+  // With CompleteFieldNames (false after construction), SQLParsed qualifies bare columns and
+  // injects Joins, and the clause texts are cut from SQLParsed instead of the statement text.
+  bool CompleteFieldNames() const { return FCompleteFieldNames; }
+  void SetCompleteFieldNames(bool value) { FCompleteFieldNames = value; }
+  // The tables to join (empty after construction); writing replaces the held list.
+  TZSQLParserJoinList& Joins() { return *FJoinList; }
+  void SetJoins(std::unique_ptr<TZSQLParserJoinList> joins);
+  // Loads every table of the statement into the dictionary; then, without CompleteFieldNames,
+  // the statement's text trimmed. With it: the statement written back with every column the
+  // dictionary places in a table of the statement (or a select field's name used bare)
+  // qualified by its table's alias (the main table for select fields), except inside and after
+  // a sub-select; then, when Joins holds items, their tables and conditions injected (after the
+  // FROM list for a comma list, else after the join clauses; bracketed by comment markers
+  // carrying Joins.SQLLabel when it is set); normalised and trimmed. Parse errors raise.
+  std::string SQLParsed();
+  // `aSQL` with its main table's alias replaced by the table's name (the alias dropped, columns
+  // written with the alias or bare written with the name), runs of blank lines collapsed.
+  static std::string TableAliasReplace(std::string_view aSQL);
 
   TZSQLParserClauses& SQLClauses() { return *FSQLClauses; }
 
@@ -147,6 +173,8 @@ class TZSQLParser : public TAdvancedSQLParser {
   TZDiccTables* FDiccTablas = nullptr;
   std::unique_ptr<TZDiccTables> ownDicc_;  // the dictionary the parser made (when it holds it)
   TZDiccConnection* FConnection = nullptr;
+  bool FCompleteFieldNames = false;
+  std::unique_ptr<TZSQLParserJoinList> FJoinList;
 };
 
 }  // namespace zn::sqlp
