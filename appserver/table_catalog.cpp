@@ -7,7 +7,9 @@
 namespace zn::appserver {
 namespace {
 
-bool IsSqlite(TDatabase& db) { return db.DriverName() == "SQLite"; }
+bool IsSqlite(TDatabase& db) {
+  return db.DriverName() == "SQLite";
+}
 
 std::vector<TParamValue> TableParam(const std::string& table) {
   TParamValue p;

@@ -9,9 +9,13 @@ namespace zn::sqlp {
 
 namespace {
 
-std::string KeyOf(std::string_view name) { return UpperCase(Trim(name)); }
+std::string KeyOf(std::string_view name) {
+  return UpperCase(Trim(name));
+}
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // The name holds "RMT_" (without case) at the start of a word.
 bool IsRmtName(std::string_view name) {
@@ -212,8 +216,7 @@ bool TZDiccTables::ContainsKeyValue(std::string_view tableName, std::string_view
   return item && item->TableFieldNames.Contains(KeyOf(fieldName));
 }
 
-std::string TZDiccTables::getTableFieldName(std::string_view tableName,
-                                            std::string_view fieldName,
+std::string TZDiccTables::getTableFieldName(std::string_view tableName, std::string_view fieldName,
                                             bool completeField) const {
   const TZDiccTableItem* item = Find(tableName);
   if (!item || !item->ContainsFieldName(fieldName)) return std::string();
@@ -223,9 +226,9 @@ std::string TZDiccTables::getTableFieldName(std::string_view tableName,
   return std::string(fieldName);
 }
 
-int TZDiccTables::ExecRemoteFunctionTS(SDCOMConnection* dcomConn,
-                                       const std::string& functionName, const Variant& pDataIn,
-                                       Variant& pDataOut, std::string& pStError) {
+int TZDiccTables::ExecRemoteFunctionTS(SDCOMConnection* dcomConn, const std::string& functionName,
+                                       const Variant& pDataIn, Variant& pDataOut,
+                                       std::string& pStError) {
   pDataOut = Variant();
   pStError.clear();
   try {
@@ -248,8 +251,8 @@ int TZDiccTables::ExecRemoteFunctionTS(SDCOMConnection* dcomConn,
     return result;
   } catch (const std::exception& e) {
     if (Trim(pStError).empty()) {
-      pStError = "Error al llamar la función remota " + QuotedStr(functionName) +
-                 "\r\nError: " + e.what();
+      pStError =
+          "Error al llamar la función remota " + QuotedStr(functionName) + "\r\nError: " + e.what();
     }
     return 1;
   }

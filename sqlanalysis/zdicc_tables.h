@@ -44,7 +44,13 @@ class TZDiccFetchOnAddOptions {
 };
 
 // What a direct metadata connection answers (the metadata queries of a database connection).
-enum class TZDiccMetaKind { ForeignKeys, ForeignKeyFields, PrimaryKey, PrimaryKeyFields, TableFields };
+enum class TZDiccMetaKind {
+  ForeignKeys,
+  ForeignKeyFields,
+  PrimaryKey,
+  PrimaryKeyFields,
+  TableFields
+};
 
 struct TZDiccMetaQuery {
   TZDiccMetaKind Kind = TZDiccMetaKind::TableFields;
@@ -173,8 +179,7 @@ class TZDiccTables {
   // "Error al llamar la función remota '<name>'" CR LF "Error: <message>" (unless the server's
   // text was read already).
   static int ExecRemoteFunctionTS(SDCOMConnection* dcomConn, const std::string& functionName,
-                                  const Variant& pDataIn, Variant& pDataOut,
-                                  std::string& pStError);
+                                  const Variant& pDataIn, Variant& pDataOut, std::string& pStError);
 
  private:
   void LoadFromServer(TZDiccTableItem& item, const std::string& key);

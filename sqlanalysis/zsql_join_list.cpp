@@ -211,8 +211,12 @@ void TZSQLParserJoinItemPartList::RecreateGroups() {
 // ---------------------------------------------------------------------------------------------
 // Join items
 
-void TZSQLParserJoinItem::SetTableName(std::string_view value) { FTableName = Trim(value); }
-void TZSQLParserJoinItem::SetTableAlias(std::string_view value) { FTableAlias = Trim(value); }
+void TZSQLParserJoinItem::SetTableName(std::string_view value) {
+  FTableName = Trim(value);
+}
+void TZSQLParserJoinItem::SetTableAlias(std::string_view value) {
+  FTableAlias = Trim(value);
+}
 
 std::string TZSQLParserJoinItem::Name() const {
   return Trim(FTableAlias).empty() ? FTableName : FTableAlias;
@@ -325,8 +329,7 @@ int TZSQLParserJoinList::Add(std::string_view tableName, std::string_view tableA
   const std::string alias = Trim(tableAlias);
   const std::string templ = Trim(AliasTemplate);
   if (!alias.empty()) {
-    item->SetTableAlias(alias.find('%') == std::string::npos ? alias
-                                                             : Format(alias, {position}));
+    item->SetTableAlias(alias.find('%') == std::string::npos ? alias : Format(alias, {position}));
   } else if (templ.empty()) {
     item->SetTableAlias(Format("ZSPJOIN%.2d", {position}));
   } else if (templ.find('%') == std::string::npos) {

@@ -13,7 +13,9 @@ namespace zn::sqlp {
 
 namespace {
 
-std::string KeyOf(std::string_view text) { return UpperCase(TZSQLParser::CleanAndTrim(text)); }
+std::string KeyOf(std::string_view text) {
+  return UpperCase(TZSQLParser::CleanAndTrim(text));
+}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string out;
@@ -72,10 +74,10 @@ struct TFieldTokens {
 std::string TZSQLParser::SQLParsed() {
   const std::string name = MainTableName();
   const std::string alias = MainTableAlias();
-  const std::string fromPattern =
-      Trim(alias).empty()
-          ? "\\bFROM\\b\\s+\\b" + TRegEx::Escape(name) + "\\b"
-          : "\\bFROM\\b\\s+\\b" + TRegEx::Escape(name) + "\\b\\s+\\b" + TRegEx::Escape(alias) + "\\b";
+  const std::string fromPattern = Trim(alias).empty()
+                                      ? "\\bFROM\\b\\s+\\b" + TRegEx::Escape(name) + "\\b"
+                                      : "\\bFROM\\b\\s+\\b" + TRegEx::Escape(name) + "\\b\\s+\\b" +
+                                            TRegEx::Escape(alias) + "\\b";
   const TZSQLParserTablasList tables = Tablas();
   for (const TZSQLParserTablasItem& t : tables.Items) {
     if (FDiccTablas) FDiccTablas->Add(t.TableName);
@@ -228,13 +230,13 @@ std::string TZSQLParser::TableAliasReplace(std::string_view aSQL) {
     const std::string before = "(?<![\\w$#@\"])";
     const std::string main = p.MainTable();
     if (!Trim(main).empty()) {
-      r = TRegEx::Replace(r, before + TRegEx::Escape(main) + " " + TRegEx::Escape(main) +
-                                 "(?![\\w$#@\"])",
-                          LiteralReplacement(main), roIgnoreCase);
+      r = TRegEx::Replace(
+          r, before + TRegEx::Escape(main) + " " + TRegEx::Escape(main) + "(?![\\w$#@\"])",
+          LiteralReplacement(main), roIgnoreCase);
     }
     if (!alias.empty()) {
-      r = TRegEx::Replace(r, before + TRegEx::Escape(alias) + "\\.",
-                          LiteralReplacement(name + "."), roIgnoreCase);
+      r = TRegEx::Replace(r, before + TRegEx::Escape(alias) + "\\.", LiteralReplacement(name + "."),
+                          roIgnoreCase);
     }
   }
   return LimpiarSaltosDeLineaContinuos(r);

@@ -396,25 +396,33 @@ auto TZSQLParserClauses::OfParsed(F reading) const {
 }
 
 std::string TZSQLParserClauses::WhereString() const {
-  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.WhereString(); });
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.WhereString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   return s && s->WhereClause() ? s->WhereClause()->AsString() : std::string();
 }
 
 std::string TZSQLParserClauses::GroupByString() const {
-  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.GroupByString(); });
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.GroupByString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   return s && s->GroupByClause() ? s->GroupByClause()->AsString() : std::string();
 }
 
 std::string TZSQLParserClauses::OrderByString() const {
-  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.OrderByString(); });
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.OrderByString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   return s && s->OrderByClause() ? s->OrderByClause()->AsString() : std::string();
 }
 
 std::string TZSQLParserClauses::SelectFromString() const {
-  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.SelectFromString(); });
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.SelectFromString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s) return "";
   TTokenOffsets map(s);
@@ -424,7 +432,9 @@ std::string TZSQLParserClauses::SelectFromString() const {
 }
 
 std::string TZSQLParserClauses::SelectFieldsString() const {
-  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.SelectFieldsString(); });
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.SelectFieldsString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s) return "";
   TTokenOffsets map(s);
@@ -434,7 +444,9 @@ std::string TZSQLParserClauses::SelectFieldsString() const {
 }
 
 std::string TZSQLParserClauses::FromString() const {
-  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.FromString(); });
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.FromString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s) return "";
   TTokenOffsets map(s);
@@ -444,7 +456,9 @@ std::string TZSQLParserClauses::FromString() const {
 }
 
 std::string TZSQLParserClauses::JoinString() const {
-  if (FOwner->CompleteFieldNames()) return OfParsed([](TZSQLParserClauses& c) { return c.JoinString(); });
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.JoinString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s || !s->JoinClauseList()) return "";
   TTokenOffsets map(s);

@@ -81,7 +81,8 @@ class CatalogConnection : public TZDiccConnection {
     switch (q.Kind) {
       case TZDiccMetaKind::TableFields: {
         appserver::TCatalogTable t = appserver::ReadTableColumns(db_, q.Object);
-        for (const std::string& c : t.Columns) rows.push_back({{"TABLE_NAME", t.Name}, {"COLUMN_NAME", c}});
+        for (const std::string& c : t.Columns)
+          rows.push_back({{"TABLE_NAME", t.Name}, {"COLUMN_NAME", c}});
         break;
       }
       case TZDiccMetaKind::PrimaryKey: {
@@ -96,7 +97,8 @@ class CatalogConnection : public TZDiccConnection {
         break;
       case TZDiccMetaKind::ForeignKeys:
         for (const appserver::TCatalogKey& k : appserver::ReadForeignKeys(db_, q.Object)) {
-          rows.push_back({{"TABLE_NAME", q.Object}, {"FKEY_NAME", k.Name},
+          rows.push_back({{"TABLE_NAME", q.Object},
+                          {"FKEY_NAME", k.Name},
                           {"PKEY_TABLE_NAME", k.ReferenceTable}});
         }
         break;
@@ -195,9 +197,9 @@ TEST_P(ZDiccDatabaseTest, TablesReadThroughTheServer) {
 
   Variant out;
   std::string error;
-  EXPECT_EQ(TZDiccTables::ExecRemoteFunctionTS(&conn, "CamposTabla", VarArrayOf({"NM_NADA"}), out,
-                                               error),
-            1);
+  EXPECT_EQ(
+      TZDiccTables::ExecRemoteFunctionTS(&conn, "CamposTabla", VarArrayOf({"NM_NADA"}), out, error),
+      1);
   EXPECT_NE(error.find("Tabla desconocida"), std::string::npos);
   EXPECT_EQ(out.ArrayLength(), 0u);
   EXPECT_EQ(TZDiccTables::ExecRemoteFunctionTS(&conn, "CamposTabla", VarArrayOf({"GN_PSEGU"}), out,

@@ -84,7 +84,8 @@ TEST(ZSQLJoinListTest, ConditionTexts) {
   TZSQLParserJoinItem g;
   g.SetTableName("GN_EMPRE");
   g.SetTableAlias("G");
-  g.Parts().Add("NOM_EMPR", TFieldType::ftString, Variant("O'Brien"), 0, 3, zspOCOr, zspOFEDiferent);
+  g.Parts().Add("NOM_EMPR", TFieldType::ftString, Variant("O'Brien"), 0, 3, zspOCOr,
+                zspOFEDiferent);
   g.Parts().Add("COD_EMPR", TFieldType::ftSmallint, Variant("7"), 0, 3, zspOCOr, zspOFEEqual);
   EXPECT_EQ(g.SQLStringParts("", 0, 3), "(  G.NOM_EMPR <> 'O''Brien'   AND G.COD_EMPR = 7)");
   g.Parts().Add("PAI_EMPR", TFieldType::ftInteger, Variant("1 OR 1=1"), 0, 4, zspOCOr, zspOFEEqual);
@@ -151,8 +152,7 @@ TEST(ZSQLParsedTest, TableOfJoinForms) {
        "BI_EMPLE E ON E.COD_EMPR = I.COD_EMPR INNER JOIN GN_EMPRE G ON COD_EMPR = G.COD_EMPR "
        "WHERE I.COD_EMPR = :P ORDER BY I.COD_EMPL"},
       // With a label the injected joins stand between markers.
-      {"SELECT COD_EMPL FROM NM_INCAP I LEFT JOIN BI_EMPLE E ON E.COD_EMPL = I.COD_EMPL",
-       "FLT",
+      {"SELECT COD_EMPL FROM NM_INCAP I LEFT JOIN BI_EMPLE E ON E.COD_EMPL = I.COD_EMPL", "FLT",
        "SELECT I.COD_EMPL FROM NM_INCAP I LEFT JOIN BI_EMPLE E ON E.COD_EMPL = I.COD_EMPL "
        "/*FLT-JON-IN*/ INNER JOIN GN_EMPRE G ON COD_EMPR = G.COD_EMPR /*FLT-JON-FN*/"},
       // A FROM list of two tables: the joined table after a comma in the FROM clause, its

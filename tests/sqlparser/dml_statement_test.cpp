@@ -40,7 +40,8 @@ std::vector<std::string> TableNames(TCustomSQLStatement* s) {
 std::vector<std::string> ItemTexts(TListOfSQLTokenLists* list) {
   std::vector<std::string> out;
   if (!list) return out;
-  for (list->First(); !list->Eof(); list->Next()) out.push_back(Trim(list->CurrentList()->AsString()));
+  for (list->First(); !list->Eof(); list->Next())
+    out.push_back(Trim(list->CurrentList()->AsString()));
   return out;
 }
 

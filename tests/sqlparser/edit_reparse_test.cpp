@@ -35,7 +35,8 @@ template <class T>
 std::vector<T*> Items(TListOfSQLTokenLists* list) {
   std::vector<T*> out;
   if (!list) return out;
-  for (list->First(); !list->Eof(); list->Next()) out.push_back(dynamic_cast<T*>(list->CurrentList()));
+  for (list->First(); !list->Eof(); list->Next())
+    out.push_back(dynamic_cast<T*>(list->CurrentList()));
   return out;
 }
 
@@ -82,7 +83,9 @@ struct Parsed {
     parser.SetText(text);
     while (parser.TokenType() != stEnd) parser.NextToken();
   }
-  TSelectSQLStatement* stm() { return dynamic_cast<TSelectSQLStatement*>(parser.CurrentStatement()); }
+  TSelectSQLStatement* stm() {
+    return dynamic_cast<TSelectSQLStatement*>(parser.CurrentStatement());
+  }
 };
 
 struct Edit {
@@ -113,9 +116,13 @@ const std::vector<Edit>& Edits() {
        [](auto* s) { s->HavingClause()->SetAsString("COUNT(*) > 2 -- more"); },
        [](Snapshot& e) { e.having = "COUNT(*) > 2 -- more"; }},
       {"order by", Always, [](auto* s) { s->OrderByClause()->SetAsString("o1 DESC, o2 -- last"); },
-       [](Snapshot& e) { e.order = {"o1 DESC", "o2 -- last"}; }},
+       [](Snapshot& e) {
+         e.order = {"o1 DESC", "o2 -- last"};
+       }},
       {"select list", Always, [](auto* s) { s->StatementFields()->SetAsString("c, d"); },
-       [](Snapshot& e) { e.fields = {"c=", "d="}; }},
+       [](Snapshot& e) {
+         e.fields = {"c=", "d="};
+       }},
       {"alias of the first field", [](const Snapshot& s) { return s.fields[0].back() == '='; },
        [](auto* s) { Items<TSQLSelectField>(s->StatementFields()).front()->SetFieldAlias("F1"); },
        [](Snapshot& e) { e.fields.front() += "F1"; }},
@@ -123,12 +130,20 @@ const std::vector<Edit>& Edits() {
        [](auto* s) { Items<TSQLSelectField>(s->StatementFields()).back()->SetFieldAlias("FL"); },
        [](Snapshot& e) { e.fields.back() += "FL"; }},
       {"descending first item",
-       [](const Snapshot& s) { return !s.order.empty() && s.order.front().find(' ') == std::string::npos; },
-       [](auto* s) { Items<TSQLOrderByReference>(s->OrderByClause()).front()->SetOrderedAscending(false); },
+       [](const Snapshot& s) {
+         return !s.order.empty() && s.order.front().find(' ') == std::string::npos;
+       },
+       [](auto* s) {
+         Items<TSQLOrderByReference>(s->OrderByClause()).front()->SetOrderedAscending(false);
+       },
        [](Snapshot& e) { e.order.front() += " DESC"; }},
       {"descending last item",
-       [](const Snapshot& s) { return !s.order.empty() && s.order.back().find(' ') == std::string::npos; },
-       [](auto* s) { Items<TSQLOrderByReference>(s->OrderByClause()).back()->SetOrderedAscending(false); },
+       [](const Snapshot& s) {
+         return !s.order.empty() && s.order.back().find(' ') == std::string::npos;
+       },
+       [](auto* s) {
+         Items<TSQLOrderByReference>(s->OrderByClause()).back()->SetOrderedAscending(false);
+       },
        [](Snapshot& e) { e.order.back() += " DESC"; }},
       {"alias of the first table", Always,
        [](auto* s) { Items<TSQLTable>(s->StatementTables()).front()->SetTableAlias("TT"); },
