@@ -289,12 +289,12 @@ void TSQLOrderByReference::SetOrderDescriptorStr(std::string_view value) {
   }
   if (IsEmpty()) throw ELinkListError(kNoItemsInList);
   // After the item's text, before the blanks that end it.
-  TEnclosingWindows enclosing(this);
   LastTextToken(this);
+  TEnclosingWindows enclosing(this, CurrentNode()->dllnNext);
   InsertAfterCurrent(TSQLTokenObj::CreateDelimitier().release(), true);
   InsertAfterCurrent(token.release(), true);
   FOrderDescriptor = GetTokenBookmark();
-  enclosing.Extend();
+  enclosing.Extend(this);
 }
 
 bool TSQLOrderByReference::OrderedAscending() const {

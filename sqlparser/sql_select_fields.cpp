@@ -174,12 +174,12 @@ void TSQLSelectField::SetFieldAlias(std::string_view value) {
   if (tokens.empty()) return;
   if (IsEmpty()) throw ELinkListError(kNoItemsInList);
   // After the value, before the blanks that end the field (the line break before FROM).
-  TEnclosingWindows enclosing(this);
   LastTextToken(this);
+  TEnclosingWindows enclosing(this, CurrentNode()->dllnNext);
   InsertAfterCurrent(TSQLTokenObj::CreateDelimitier().release(), true);
   InsertAfterCurrent(tokens.front().release(), true);
   FFieldAlias = GetTokenBookmark();
-  enclosing.Extend();
+  enclosing.Extend(this);
 }
 
 std::string TSQLSelectField::FieldName() const {

@@ -264,10 +264,10 @@ void InsertSeparatorAfter(TSQLTokenHolderList* sql, TSQLTokenObj* token) {
 
 }  // namespace
 
-TEnclosingWindows::TEnclosingWindows(TSQLTokenList* window) : window_(window) {
+TEnclosingWindows::TEnclosingWindows(TSQLTokenList* window, PdllNode boundary) : window_(window) {
   if (!window || !window->Head() || !window->Tail()) return;
   const PdllNode head = window->Head();
-  const PdllNode tail = window->Tail();
+  const PdllNode tail = boundary ? boundary : window->Tail();
   for (TdllNotifyRecord* r = tail->dllnNotifiers; r; r = r->dllNextNotifier) {
     auto* w = dynamic_cast<TSharedDoubleList*>(r->Requester());
     if (!w || w == window || w->Tail() != tail || !w->StrictEndPos() || w->Head() == head) {
@@ -285,12 +285,17 @@ TEnclosingWindows::TEnclosingWindows(TSQLTokenList* window) : window_(window) {
   }
 }
 
-void TEnclosingWindows::Extend() {
+void TEnclosingWindows::Extend(TSQLTokenList* positioned) {
   if (windows_.empty() || window_->IsEmpty()) return;
+  if (!positioned) {
+    positioned = window_;
+    positioned->Last();
+  }
+  const PdllNode end = positioned->CurrentNode();
+  if (!end || !end->dllnData) return;
   for (TSharedDoubleList* w : windows_) {
-    if (w->Tail() == window_->Tail()) continue;
-    window_->Last();
-    w->SetEndPos(window_, true);
+    if (w->Tail() == end->dllnNext) continue;  // it holds the new end already
+    w->SetEndPos(positioned, true);
   }
 }
 

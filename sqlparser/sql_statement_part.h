@@ -81,14 +81,15 @@ std::unique_ptr<TSQLTokenObj> SeparatorAfter(const TSQLTokenObj* last);
 // line comment and anything on its line). The windows on either side keep their bounds.
 void SeparateFromNeighbours(TCustomSQLStatement* stm, TSQLTokenList* window);
 
-// The windows that end where `window` ends (strictly) and begin before it, the parts and lists
-// that enclose it; taken before an edit that replaces or appends `window`'s last tokens, which
-// would otherwise fall outside them. Extend() then moves their end onto `window`'s new last
-// token.
+// The windows that end (strictly) where `window` ends, or just before `boundary` when given, and
+// begin before it: the parts and lists that enclose it. Taken before an edit that replaces
+// `window`'s last tokens or inserts tokens before `boundary`, which would otherwise fall outside
+// them. Extend() then moves their end onto `window`'s new last token, or onto the cursor token
+// of `positioned`.
 class TEnclosingWindows {
  public:
-  explicit TEnclosingWindows(TSQLTokenList* window);
-  void Extend();
+  explicit TEnclosingWindows(TSQLTokenList* window, PdllNode boundary = nullptr);
+  void Extend(TSQLTokenList* positioned = nullptr);
 
  private:
   TSQLTokenList* window_;

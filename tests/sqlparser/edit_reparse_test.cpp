@@ -46,6 +46,9 @@ struct Snapshot {
   std::vector<std::string> tables;  // name "=" alias
   std::string where, group, having;
   std::vector<std::string> order;
+  std::string orderList;           // the ORDER BY list's own text
+  std::vector<std::string> joins;  // each join clause's text, and the join list's
+  std::vector<std::string> on;     // each ON condition
   bool operator==(const Snapshot&) const = default;
 };
 
@@ -56,6 +59,11 @@ std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
   for (auto& t : s.tables) os << " [" << t << "]";
   os << " where [" << s.where << "] group [" << s.group << "] having [" << s.having << "] order:";
   for (auto& o : s.order) os << " [" << o << "]";
+  os << " order list [" << s.orderList << "]";
+  os << " joins:";
+  for (auto& j : s.joins) os << " [" << j << "]";
+  os << " on:";
+  for (auto& o : s.on) os << " [" << o << "]";
   return os;
 }
 
@@ -73,6 +81,14 @@ Snapshot Read(TSelectSQLStatement* s) {
   r.having = s->HavingClause() ? Flat(s->HavingClause()->AsString()) : "";
   for (TSQLOrderByReference* o : Items<TSQLOrderByReference>(s->OrderByClause())) {
     r.order.push_back(Flat(o->AsString()));
+  }
+  r.orderList = s->OrderByClause() ? Flat(s->OrderByClause()->AsString()) : "";
+  if (s->JoinClauseList()) {
+    for (TJoinClause* j : Items<TJoinClause>(s->JoinClauseList())) {
+      r.joins.push_back(Flat(j->AsString()));
+      r.on.push_back(j->JoinOnPredicate() ? Flat(j->JoinOnPredicate()->AsString()) : "");
+    }
+    r.joins.push_back(Flat(s->JoinClauseList()->AsString()));
   }
   return r;
 }
@@ -151,6 +167,19 @@ const std::vector<Edit>& Edits() {
          std::string& t = e.tables.front();
          t = t.substr(0, t.find('=') + 1) + "TT";
        }},
+      {"condition of the last join", [](const Snapshot& s) { return !s.on.empty(); },
+       [](auto* s) {
+         Items<TJoinClause>(s->JoinClauseList()).back()->JoinOnPredicate()->SetAsString(
+             "v.k2 = t.k2 -- on");
+       },
+       [](Snapshot& e) {
+         const std::string old = "ON " + e.on.back();
+         e.on.back() = "v.k2 = t.k2 -- on";
+         for (std::string& j : e.joins) {
+           const size_t at = j.rfind(old);
+           if (at != std::string::npos) j.replace(at, old.size(), "ON " + e.on.back());
+         }
+       }},
       {"where, then group by", [](const Snapshot& s) { return s.having.empty(); },
        [](auto* s) {
          s->WhereClause()->SetAsString("w = 1");
@@ -177,6 +206,8 @@ const char* const kStatements[] = {
     "SELECT a /* c */ FROM t -- end\n",
     "select a, \"b c\" from t where x = :P -- why\norder by a",
     "SELECT DISTINCT a, b FROM t, u WHERE t.k = u.k ORDER BY b",
+    "SELECT a FROM t JOIN u ON u.k = t.k LEFT JOIN v ON v.k = u.k",
+    "SELECT a FROM t JOIN u ON u.k = t.k /* c */ WHERE x = 1 GROUP BY a",
 };
 
 TEST(EditReparseTest, EveryEditReadsAsMeantAndReparsesTheSame) {
@@ -189,6 +220,10 @@ TEST(EditReparseTest, EveryEditReadsAsMeantAndReparsesTheSame) {
       Snapshot expected = Read(original.stm());
       if (!edit.applies(expected)) continue;
       edit.expect(expected);
+      expected.orderList.clear();
+      for (const std::string& o : expected.order) {
+        expected.orderList += (expected.orderList.empty() ? "" : ", ") + o;
+      }
       ++tried;
 
       Parsed p(text);
