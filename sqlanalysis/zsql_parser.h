@@ -1,12 +1,15 @@
 // The join analyser's parser: a statement parser that parses a whole SELECT in one call and
 // reads it as a caller needs it: the main table (the first table of the FROM list), the tables
 // of the statement and its sub-statements, the selected field names, the statement cut into
-// clause texts, and whether it joins.
+// clause texts, and whether it joins; and it writes the statement back with its columns
+// qualified and further tables joined (SQLParsed, with a table dictionary: zdicc_tables.h, and
+// join descriptions: zsql_join_list.h).
 //
 // Use: put the text into SQLText() (it is normalised), call DoTotalParse(), then read
 // CurrentStatement() (its AllTables with TSQLTableList::TableNameOf / TableAliasOf) or the
 // readings below. Parse errors of the statement leave DoTotalParse as exceptions; the readings
-// never raise for a missing table or a statement that is no SELECT (empty results, no change).
+// never raise for a missing table or a statement that is no SELECT (empty results, no change),
+// but the main-table setters refuse a text that is not one name.
 //
 // Table names and aliases are those of the table parts (so "T AS A", "S.T A" and quoted names
 // read right); clause texts are cut at the token positions of the parsed clauses (so a WHERE or
