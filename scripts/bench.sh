@@ -28,3 +28,5 @@ if [ -x "$b/bench/sqlanalysis/sqlanalysis_bench" ]; then
 fi
 echo "== web page with 10,000 incapacities"
 cmake --build "$b" --target webhost_page_bench
+echo "== web host with 1,000 slow connections"
+cmake --build "$b" --target webhost_slow_clients

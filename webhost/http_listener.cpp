@@ -356,10 +356,11 @@ bool THttpListener::Dispatch(std::unique_ptr<TConnection>& c) {
       return refuse(400);
     job.BodyLength = size_t(std::stoull(length));
   }
+  if (handlers_.MaxBody && job.BodyLength > handlers_.MaxBody(job.Request)) return refuse(413);
+  // Last: an accepted head is a request that will be finished.
   if (handlers_.CheckHead) {
     if (int status = handlers_.CheckHead(job.Request, refusal); status != 0) return refuse(status);
   }
-  if (handlers_.MaxBody && job.BodyLength > handlers_.MaxBody(job.Request)) return refuse(413);
 
   c->In.erase(0, end + 4);
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, c->Fd, nullptr);
