@@ -202,15 +202,22 @@ TEST_F(ClientDataSetTest, SecondEditorOfARowGetsAReconcileError) {
   EXPECT_EQ(b.ChangeCount(), 1);
   EXPECT_EQ(DbRow(0)[8], Variant("P"));
 
-  // Taking the server's row ends the conflict.
+  // Giving up the edit gives up the failed change: it leaves the log, nothing is sent.
   b.Cancel();
+  EXPECT_EQ(b.ChangeCount(), 0);
+  EXPECT_EQ(b.FieldByName("EST_INCA").AsString(), "A");
+
+  // Taking the server's row ends the conflict.
   afterApply = false;
   b.OnReconcileError = [](TClientDataSet&, EReconcileError&, TUpdateKind, TReconcileAction& a) {
     a = raRefresh;
   };
-  EXPECT_EQ(b.ApplyUpdates(0), 1);
+  b.Edit();
+  b.FieldByName("EST_INCA").SetAsString("C");
+  b.Post();
   EXPECT_TRUE(afterApply);
   EXPECT_EQ(b.ChangeCount(), 0);
+  EXPECT_EQ(b.State(), dsBrowse);
   EXPECT_EQ(b.FieldByName("EST_INCA").AsString(), "P");
 }
 
@@ -336,11 +343,12 @@ TEST_F(ClientDataSetTest, UnhandledReconcileErrorIsRaised) {
     EXPECT_EQ(e.Message(), "insert refused by the database");
   }
   EXPECT_TRUE(afterApply);
+  // Back in edit with what the person wrote; the change is kept only for this edit.
   EXPECT_EQ(ds.ChangeCount(), 1);
-  EXPECT_EQ(ds.State(), dsBrowse);
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(ds.FieldByName("nro_cont").AsString(), "BAD");
   EXPECT_EQ(db->Table("NM_INCAP").Rows.size(), 4u);
   // Corrected and saved again: still an insert.
-  ds.Edit();
   EXPECT_EQ(ds.UpdateStatus(), usInserted);
   ds.FieldByName("nro_cont").SetAsString("C7");
   ds.Post();
