@@ -469,6 +469,13 @@ std::unique_ptr<IAppServer> OpenEmbeddedServer(const TConnectionParams& Params) 
     throw EDatabaseError("La base de datos no está preparada para el servidor: " + e.Message());
   }
   if (!ok) throw EDatabaseError(kLoginRefused);
+  // Clients' statements run where the database itself keeps them from the credentials: on
+  // PostgreSQL a connection of the client role, on SQLite this one under its authorizer.
+  if (!sqlite) {
+    std::unique_ptr<TDatabase> client = OpenPostgresClientDatabase(*db, target);
+    db = std::move(client);
+  }
+  db->GuardClientStatements();
   // Providers read; writes go through an apply or EjecutarSQL, each in its transaction.
   db->SetQueriesOnly(true);
   return std::make_unique<TEmbeddedServer>(std::move(db), Params.User);

@@ -11,6 +11,7 @@
 
 #include "appserver/database.h"
 #include "appserver/param_binder.h"
+#include "appserver/schema.h"
 #include "rtl/sys_utils.h"
 
 namespace zn::appserver {
@@ -137,25 +138,72 @@ class TSqliteDatabase final : public TDatabase {
   }
 
   void Begin() override {
-    ExecScript("BEGIN IMMEDIATE");
+    OwnTransaction("BEGIN IMMEDIATE");
     inTx_ = true;
   }
   void Commit() override {
-    ExecScript("COMMIT");
+    OwnTransaction("COMMIT");
     inTx_ = false;
   }
   void Rollback() override {
-    if (sqlite3_get_autocommit(db_) == 0) ExecScript("ROLLBACK");
+    if (sqlite3_get_autocommit(db_) == 0) OwnTransaction("ROLLBACK");
     inTx_ = false;
   }
   bool InTransaction() const override { return inTx_; }
   void LockKey(int32_t, int32_t) override {}
+  void GuardClientStatements() override {
+    // Statements prepared before (the login's own read of the credentials) must not be reused.
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    cache_.clear();
+    sqlite3_set_authorizer(db_, &TSqliteDatabase::Authorize, this);
+  }
   void SetQueriesOnly(bool On) override {
     queriesOnly_ = On;
     if (On) sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
   }
 
  private:
+  // The guard of a connection that runs clients' statements (see GuardClientStatements). Called
+  // by SQLite while it prepares a statement, for every table and column it touches, views and
+  // triggers included.
+  static int Authorize(void* self, int action, const char* a1, const char* a2, const char*,
+                       const char*) {
+    auto credentials = [](const char* table) {
+      return table != nullptr && sqlite3_stricmp(table, kCredentialsTable) == 0;
+    };
+    switch (action) {
+      case SQLITE_READ:
+      case SQLITE_INSERT:
+      case SQLITE_UPDATE:
+      case SQLITE_DELETE:
+        return credentials(a1) ? SQLITE_DENY : SQLITE_OK;
+      case SQLITE_SELECT:
+      case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+      case SQLITE_TRANSACTION:
+      case SQLITE_SAVEPOINT:
+        // Only the server begins and ends transactions: a client's BEGIN would hold the lock.
+        return static_cast<TSqliteDatabase*>(self)->own_transaction_ ? SQLITE_OK : SQLITE_DENY;
+      case SQLITE_FUNCTION:
+        return a2 != nullptr && sqlite3_stricmp(a2, "load_extension") == 0 ? SQLITE_DENY
+                                                                             : SQLITE_OK;
+      default:
+        // PRAGMA, ATTACH, DETACH, CREATE, DROP, ALTER, ANALYZE, REINDEX and the rest.
+        return SQLITE_DENY;
+    }
+  }
+
+  void OwnTransaction(const char* sql) {
+    own_transaction_ = true;
+    try {
+      ExecScript(sql);
+    } catch (...) {
+      own_transaction_ = false;
+      throw;
+    }
+    own_transaction_ = false;
+  }
+
   [[noreturn]] void Fail(const std::string& msg, sqlite3_stmt* stmt = nullptr) {
     int code = sqlite3_extended_errcode(db_);
     if (stmt) sqlite3_reset(stmt);
@@ -316,6 +364,7 @@ class TSqliteDatabase final : public TDatabase {
   sqlite3* db_ = nullptr;
   bool inTx_ = false;
   bool queriesOnly_ = false;
+  bool own_transaction_ = false;  // the server's own BEGIN, COMMIT or ROLLBACK is being prepared
   std::map<std::string, sqlite3_stmt*> cache_;
 };
 
