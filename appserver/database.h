@@ -80,7 +80,8 @@ class TDatabase {
   TDatabase() = default;
 };
 
-// Opens (creating when missing) a SQLite database file.
+// Opens (creating when missing, with mode 0600) a SQLite database file. A file that is no
+// database, or is damaged, raises EDatabaseError naming it.
 std::unique_ptr<TDatabase> OpenSqliteDatabase(const std::string& FileName);
 // Connects with a libpq connection string; PostgreSQL's notices are silenced.
 std::unique_ptr<TDatabase> OpenPostgresDatabase(const std::string& ConnInfo);

@@ -1,8 +1,10 @@
 #include "appserver/embedded_server.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -47,7 +49,12 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& protocol, const std::
     if (!create) {
       // Opening must not leave an empty database file behind a mistyped alias.
       FILE* f = std::fopen(target.c_str(), "rb");
-      if (f == nullptr) throw EDatabaseError("No existe la base de datos '" + target + "'");
+      if (f == nullptr) {
+        const int err = errno;
+        if (err == ENOENT) throw EDatabaseError("No existe la base de datos '" + target + "'");
+        throw EDatabaseError("No se puede leer la base de datos '" + target +
+                             "': " + std::strerror(err));
+      }
       std::fclose(f);
     }
     return OpenSqliteDatabase(target);

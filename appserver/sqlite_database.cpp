@@ -2,7 +2,9 @@
 // the schema (sqlite3_column_decltype) give the result columns their kinds, so a date column
 // reads back as a date. Columns without a declared type (expressions) take the kind of their
 // values.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +72,10 @@ bool OnlyTrailer(const char* p) {
 class TSqliteDatabase final : public TDatabase {
  public:
   explicit TSqliteDatabase(const std::string& fileName) {
+    // A new database file is readable by its owner only (SQLite gives its journal and WAL
+    // files the same mode), as the password file beside the demo database.
+    if (int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+      ::close(fd);
     int rc =
         sqlite3_open_v2(fileName.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -81,8 +87,15 @@ class TSqliteDatabase final : public TDatabase {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 15000);
-    // WAL lets readers go on while one connection writes; foreign keys are not used.
-    ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    // WAL lets readers go on while one connection writes; foreign keys are not used. The
+    // first statement is where a damaged or foreign file shows: its name goes with the error.
+    try {
+      ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    } catch (const EDatabaseError& e) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw EDatabaseError("No se pudo abrir la base de datos '" + fileName + "': " + e.Message());
+    }
   }
   ~TSqliteDatabase() override {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
