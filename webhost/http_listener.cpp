@@ -409,6 +409,7 @@ void THttpListener::Serve(TJob& job) {
     close(c.Fd);
     job.Conn.reset();
   };
+  if (c.In.size() < job.BodyLength) c.In.reserve(job.BodyLength);
   while (c.In.size() < job.BodyLength) {
     pollfd p{c.Fd, POLLIN, 0};
     int ready = poll(&p, 1, int(std::chrono::milliseconds(kBodyTimeout).count()));
@@ -419,8 +420,13 @@ void THttpListener::Serve(TJob& job) {
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return drop();
     if (n > 0) c.In.append(buf, size_t(n));
   }
-  job.Request.Body = c.In.substr(0, job.BodyLength);
-  c.In.erase(0, job.BodyLength);
+  if (c.In.size() == job.BodyLength) {
+    job.Request.Body = std::move(c.In);
+    c.In = std::string();
+  } else {
+    job.Request.Body = c.In.substr(0, job.BodyLength);
+    c.In.erase(0, job.BodyLength);
+  }
   THttpResponse res;
   try {
     handlers_.Handle(job.Request, res);
