@@ -357,6 +357,35 @@ TEST_F(ClientDataSetTest, UnhandledReconcileErrorIsRaised) {
   EXPECT_EQ(conn.server->Deltas.back().Rows[0].Kind, TUpdateKind::ukInsert);
 }
 
+// A save that fails as a whole (the server could not commit): the new record is back in edit,
+// still an insert, with what the person wrote; giving it up removes it, and the next save of
+// another record sends that record alone.
+TEST_F(ClientDataSetTest, FailedSaveOfANewRecordIsNotSentLater) {
+  SClientDataSet ds;
+  Setup(ds, conn);
+  const int count = ds.RecordCount();
+  ds.Append();
+  ds.FieldByName("cod_empr").SetAsInteger(1);
+  ds.FieldByName("cod_empl").SetAsFloat(7);
+  ds.FieldByName("nro_cont").SetAsString("C9");
+  conn.server->FailNextApply = true;
+  EXPECT_THROW(ds.Post(), EDatabaseError);
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(ds.UpdateStatus(), usInserted);
+  EXPECT_EQ(ds.FieldByName("nro_cont").AsString(), "C9");
+  ds.Cancel();
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_EQ(ds.RecordCount(), count);
+  ds.First();
+  ds.Edit();
+  ds.FieldByName("obs_erva").SetAsString("otra");
+  ds.Post();
+  ASSERT_FALSE(conn.server->Deltas.empty());
+  EXPECT_EQ(conn.server->Deltas.back().Rows.size(), 1u);
+  EXPECT_EQ(conn.server->Deltas.back().Rows[0].Kind, TUpdateKind::ukModify);
+  EXPECT_EQ(db->Table("NM_INCAP").Rows.size(), 4u);
+}
+
 TEST_F(ClientDataSetTest, RefreshNeedsAnEmptyLogAndKeepsTheRecordByKey) {
   TClientDataSet ds;
   Setup(ds, conn);
