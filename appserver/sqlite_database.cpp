@@ -2,7 +2,9 @@
 // the schema (sqlite3_column_decltype) give the result columns their kinds, so a date column
 // reads back as a date. Columns without a declared type (expressions) take the kind of their
 // values.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include "appserver/database.h"
 #include "appserver/param_binder.h"
+#include "appserver/schema.h"
 #include "rtl/sys_utils.h"
 
 namespace zn::appserver {
@@ -69,6 +72,10 @@ bool OnlyTrailer(const char* p) {
 class TSqliteDatabase final : public TDatabase {
  public:
   explicit TSqliteDatabase(const std::string& fileName) {
+    // A new database file is readable by its owner only (SQLite gives its journal and WAL
+    // files the same mode), as the password file beside the demo database.
+    if (int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+      ::close(fd);
     int rc =
         sqlite3_open_v2(fileName.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -80,8 +87,15 @@ class TSqliteDatabase final : public TDatabase {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 15000);
-    // WAL lets readers go on while one connection writes; foreign keys are not used.
-    ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    // WAL lets readers go on while one connection writes; foreign keys are not used. The
+    // first statement is where a damaged or foreign file shows: its name goes with the error.
+    try {
+      ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    } catch (const EDatabaseError& e) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw EDatabaseError("No se pudo abrir la base de datos '" + fileName + "': " + e.Message());
+    }
   }
   ~TSqliteDatabase() override {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -137,25 +151,72 @@ class TSqliteDatabase final : public TDatabase {
   }
 
   void Begin() override {
-    ExecScript("BEGIN IMMEDIATE");
+    OwnTransaction("BEGIN IMMEDIATE");
     inTx_ = true;
   }
   void Commit() override {
-    ExecScript("COMMIT");
+    OwnTransaction("COMMIT");
     inTx_ = false;
   }
   void Rollback() override {
-    if (sqlite3_get_autocommit(db_) == 0) ExecScript("ROLLBACK");
+    if (sqlite3_get_autocommit(db_) == 0) OwnTransaction("ROLLBACK");
     inTx_ = false;
   }
   bool InTransaction() const override { return inTx_; }
   void LockKey(int32_t, int32_t) override {}
+  void GuardClientStatements() override {
+    // Statements prepared before (the login's own read of the credentials) must not be reused.
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    cache_.clear();
+    sqlite3_set_authorizer(db_, &TSqliteDatabase::Authorize, this);
+  }
   void SetQueriesOnly(bool On) override {
     queriesOnly_ = On;
     if (On) sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
   }
 
  private:
+  // The guard of a connection that runs clients' statements (see GuardClientStatements). Called
+  // by SQLite while it prepares a statement, for every table and column it touches, views and
+  // triggers included.
+  static int Authorize(void* self, int action, const char* a1, const char* a2, const char*,
+                       const char*) {
+    auto credentials = [](const char* table) {
+      return table != nullptr && sqlite3_stricmp(table, kCredentialsTable) == 0;
+    };
+    switch (action) {
+      case SQLITE_READ:
+      case SQLITE_INSERT:
+      case SQLITE_UPDATE:
+      case SQLITE_DELETE:
+        return credentials(a1) ? SQLITE_DENY : SQLITE_OK;
+      case SQLITE_SELECT:
+      case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+      case SQLITE_TRANSACTION:
+      case SQLITE_SAVEPOINT:
+        // Only the server begins and ends transactions: a client's BEGIN would hold the lock.
+        return static_cast<TSqliteDatabase*>(self)->own_transaction_ ? SQLITE_OK : SQLITE_DENY;
+      case SQLITE_FUNCTION:
+        return a2 != nullptr && sqlite3_stricmp(a2, "load_extension") == 0 ? SQLITE_DENY
+                                                                             : SQLITE_OK;
+      default:
+        // PRAGMA, ATTACH, DETACH, CREATE, DROP, ALTER, ANALYZE, REINDEX and the rest.
+        return SQLITE_DENY;
+    }
+  }
+
+  void OwnTransaction(const char* sql) {
+    own_transaction_ = true;
+    try {
+      ExecScript(sql);
+    } catch (...) {
+      own_transaction_ = false;
+      throw;
+    }
+    own_transaction_ = false;
+  }
+
   [[noreturn]] void Fail(const std::string& msg, sqlite3_stmt* stmt = nullptr) {
     int code = sqlite3_extended_errcode(db_);
     if (stmt) sqlite3_reset(stmt);
@@ -316,6 +377,7 @@ class TSqliteDatabase final : public TDatabase {
   sqlite3* db_ = nullptr;
   bool inTx_ = false;
   bool queriesOnly_ = false;
+  bool own_transaction_ = false;  // the server's own BEGIN, COMMIT or ROLLBACK is being prepared
   std::map<std::string, sqlite3_stmt*> cache_;
 };
 

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "appserver/embedded_server.h"
+#include "platform/data/app_server.h"
 #include "platform/host/form_handle.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -164,6 +165,15 @@ int main(int argc, char** argv) {
     appserver::RegisterEmbeddedServers();
     session = ResolveSession(options);
     if (options.Password) options.Password->assign(options.Password->size(), '\0');
+    // The login comes first: a refused one ends the program here, before anything listens.
+    TConnectionParams login;
+    login.Protocol = session.Protocol;
+    login.Alias = session.Alias;
+    login.Server = session.Server;
+    login.User = session.User;
+    login.Password = session.Password;
+    CreateAppServer(login);
+    login.Password.assign(login.Password.size(), '\0');
     filesDir = MakeFilesDir();
   } catch (const std::exception& e) {
     std::cerr << "znmincap: " << e.what() << "\n";
@@ -224,6 +234,7 @@ int main(int argc, char** argv) {
     if (!ok || !*ok) fs::remove_all(dir, ec);
     return ok && *ok;
   };
+  hooks.UploadExpected = [&ui](int dialog) { return ui.UploadExpected(dialog); };
   hooks.DownloadPath = [&](const std::string& name) {
     auto path =
         OnLogicThread([&ui, name] { return ui.DownloadPath(name); }, std::chrono::seconds(30));

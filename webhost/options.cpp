@@ -78,7 +78,8 @@ std::string UsageText() {
          "                [--company EMPRESA] [--port PUERTO] [--params LINEA] [--library RUTA]\n"
          "  --db        base SQLite (por omisión, la base de demostración)\n"
          "  --pg        cadena de conexión de PostgreSQL\n"
-         "  --password  clave (también ZN_PASSWORD, o se pide por la terminal)\n"
+         "  --password  clave; otros usuarios del equipo la ven en la lista de procesos:\n"
+         "              mejor ZN_PASSWORD o la pregunta en la terminal (sin --password)\n"
          "  --port      puerto en 127.0.0.1 (por omisión 8080; 0 = uno libre)\n";
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/data/field.h"
 #include "platform/ui/application.h"
+#include "platform/ui/db_controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
@@ -286,7 +288,15 @@ json TWebRenderer::BuildNode(TControl* c, int id) {
   } else if (auto* e = dynamic_cast<TCustomEdit*>(c)) {
     kind = ClassNameHas(c, "Memo") ? "memo" : "edit";
     n["ro"] = e->ReadOnly();
-    if (e->MaxLength > 0) n["ml"] = e->MaxLength;
+    // A data edit takes at most its text field's size.
+    int limit = e->MaxLength;
+    if (auto* db = dynamic_cast<TDBEdit*>(c)) {
+      TField* f = db->Field();
+      if (f && f->Size() > 0 &&
+          (f->DataType() == TFieldType::ftString || f->DataType() == TFieldType::ftFixedChar))
+        limit = limit > 0 ? std::min(limit, f->Size()) : f->Size();
+    }
+    if (limit > 0) n["ml"] = limit;
     if (e->CharCase == TEditCharCase::ecUpperCase) n["cc"] = "u";
     if (e->CharCase == TEditCharCase::ecLowerCase) n["cc"] = "l";
     if (e->PasswordChar != 0) {

@@ -994,6 +994,7 @@ void TDataSet::Cancel() {
   buffer_.clear();
   modified_ = false;
   SetState(dsBrowse);
+  EditCancelled();
   if (inserting) cur_ = std::min(insert_return_, int(view_.size()) - 1);
   if (view_.empty()) {
     cur_ = -1;

@@ -127,7 +127,13 @@ Variant TField::Convert(const Variant& v) const {
     case TFieldType::ftString:
     case TFieldType::ftFixedChar: {
       std::string s = v.AsString();
-      if (size_ > 0) s = CutChars(s, size_);
+      // A calculated or looked-up text is never stored: a longer one (a 100-character name
+      // in a 50-character display field) shows cut, as before.
+      if (size_ > 0 && kind_ != fkData) return Variant(CutChars(s, size_));
+      // A longer text is refused whole: cutting it would store something nobody wrote.
+      if (size_ > 0 && CutChars(s, size_).size() < s.size())
+        throw EDatabaseError("The value is too long for field '" + DisplayLabel() +
+                             "': at most " + std::to_string(size_) + " characters");
       return Variant(std::move(s));
     }
     case TFieldType::ftMemo:

@@ -58,5 +58,11 @@ TEST(AccessToken, RandomHexAndComparedWhole) {
   EXPECT_FALSE(TokenEquals("", ""));  // no token configured lets nobody in
 }
 
+TEST(Options, HelpWarnsThatAPasswordOnTheCommandLineIsSeenByOthers) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("lista de procesos"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("ZN_PASSWORD"), std::string::npos) << usage;
+}
+
 }  // namespace
 }  // namespace zn::webhost

@@ -163,16 +163,24 @@ TEST_F(PageEventsTest, QuestionWaitsForTheAnswerThatFits) {
   EXPECT_EQ(d["buttons"][0]["r"], mrYes);
   EXPECT_FALSE(Acked(s));  // the click is still running, inside the question
 
-  // Events keep running while the question waits; an answer it did not offer is ignored. The
-  // click holds the acknowledgement back until it ends.
+  // The question is modal: the form below takes no event while it waits (a second click on
+  // the button asks nothing more), and an answer it did not offer is ignored. The click holds
+  // the acknowledgement back until it ends.
   Send({{"type", "edit"}, {"id", page.IdOf("EdtNombre")}, {"text", "Ana"}});
+  Send({{"type", "click"}, {"id", page.IdOf("BtnPreguntar")}});
   Send({{"type", "answer"}, {"dialog", d["id"]}, {"r", mrOk}});
-  ASSERT_TRUE(page.WaitFor([&] { return page.Named("EdtNombre")["t"] == "Ana"; }));
+  logic.Call([] {});  // the events above have run
+  page.WaitFor([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_NE(page.Named("EdtNombre")["t"], "Ana");
   EXPECT_EQ(page.Dialogs(), 1u);
   EXPECT_FALSE(Acked(s));
 
   Send({{"type", "answer"}, {"dialog", d["id"]}, {"r", mrYes}});
   ASSERT_TRUE(page.WaitFor([&] { return Result() == "si" && page.Dialogs() == 0 && Acked(s); }));
+  EXPECT_NE(page.Named("EdtNombre")["t"], "Ana");
+  Send({{"type", "edit"}, {"id", page.IdOf("EdtNombre")}, {"text", "Ana"}});
+  ASSERT_TRUE(page.WaitFor([&] { return page.Named("EdtNombre")["t"] == "Ana"; }));
+  EXPECT_EQ(page.Dialogs(), 0u);
 }
 
 TEST_F(PageEventsTest, RefusedExitShowsTheErrorAndKeepsTheFocus) {

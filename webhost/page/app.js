@@ -144,10 +144,24 @@
     }
     resyncEdits();
     renderDialogs();
+    markInactive();
     renderDownloads();
     renderReportProgress();
     syncFocus();
     busyCheck();
+  }
+
+  // A modal form or a dialog takes the person's input alone: every layer below the top one is
+  // inert and shown inactive, as the host ignores its events until the top one is closed.
+  function markInactive() {
+    const overlays = Array.from(document.getElementById('zn-overlays').children)
+      .filter((el) => el.classList.contains('zn-overlay'));
+    const layers = [document.getElementById('zn-app')].concat(overlays);
+    layers.forEach((el, i) => {
+      const below = i < layers.length - 1;
+      el.inert = below;
+      el.classList.toggle('zn-inactive', below);
+    });
   }
 
   function ensure(id, changed, full) {

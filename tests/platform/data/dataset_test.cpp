@@ -435,6 +435,13 @@ TEST_F(DataSetTest, CalculatedAndLookupFieldsFollowTheCurrentRecord) {
   ds.Insert();
   EXPECT_TRUE(ds.FieldByName("DtfNomEmpl").IsNull());
   ds.Cancel();
+  // A calculated text longer than its display field shows cut (a data field refuses it).
+  const int size = ds.FieldByName("DtfNomEmpl").Size();
+  ds.OnCalcFields = [&](TDataSet& d) {
+    d.FieldByName("DtfNomEmpl").SetAsString(std::string(size + 10, 'x'));
+  };
+  ds.Prior();
+  EXPECT_EQ(ds.FieldByName("DtfNomEmpl").AsString(), std::string(size, 'x'));
 
   // An error of the handler reaches the code that moved the cursor.
   ds.OnCalcFields = [](TDataSet&) { throw Exception("calc failed"); };

@@ -184,8 +184,8 @@ TEST_F(FieldTest, WritesConvertToTheFieldsKind) {
       {"num_dias", Variant("2.5"), Variant(2.5)},
       {"num_dias", Variant(true), Variant(1.0)},
       {"nro_cont", Variant(123), Variant("123")},
-      {"nro_cont", Variant("ABCDEFGHIJKLMNOP"), Variant("ABCDEFGHIJKL")},
-      {"nro_cont", Variant("ñáéíóúñáéíóúñá"), Variant("ñáéíóúñáéíóú")},  // characters, not bytes
+      {"nro_cont", Variant("ABCDEFGHIJKL"), Variant("ABCDEFGHIJKL")},
+      {"nro_cont", Variant("ñáéíóúñáéíóú"), Variant("ñáéíóúñáéíóú")},  // characters, not bytes
       {"nro_cont", Variant(""), Variant::Null()},
       {"fec_desd", Variant("15/03/2024"), D(2024, 3, 15)},
       {"fec_desd", Variant("2024-03-16"), D(2024, 3, 16)},
@@ -201,6 +201,18 @@ TEST_F(FieldTest, WritesConvertToTheFieldsKind) {
   EXPECT_EQ(F("cod_empr").AsInteger(), 6);
   EXPECT_THROW(F("num_dias").SetAsString("diez"), EConvertError);
   EXPECT_THROW(F("fec_desd").SetAsString("31/02/2024"), EConvertError);
+  // A text longer than its field is refused whole, never cut; the field keeps its value.
+  F("nro_cont").SetAsString("ñáéíóúñáéíóú");
+  for (const char* longer : {"ABCDEFGHIJKLM", "ñáéíóúñáéíóúñ", "' OR '1'='1'  "}) {
+    SCOPED_TRACE(longer);
+    try {
+      F("nro_cont").SetAsString(longer);
+      ADD_FAILURE() << "accepted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "The value is too long for field 'nro_cont': at most 12 characters");
+    }
+    EXPECT_EQ(F("nro_cont").AsString(), "ñáéíóúñáéíóú");
+  }
   // A trailing blank is kept (the new record's observation text ends in one).
   F("obs_erva").SetAsString("REG. INCAP ");
   EXPECT_EQ(F("obs_erva").AsString(), "REG. INCAP ");
