@@ -105,7 +105,7 @@ void TfrmFormaMaestro::BuildMembers() {
   DBQbe1 = NewComponent<TZSDBQbe>(this, "DBQbe1");
   DBQbe1->SetParent(PnlBotones);
   DBQbe1->SetBounds(276, 5, 75, 25);
-  DBQbe1->SetCaption("Query");
+  DBQbe1->SetCaption("Consultar");
 
   ZNvgdrFrm = NewComponent<TZNavegador>(this, "ZNvgdrFrm");
   ZNvgdrFrm->SetParent(PnlBotones);

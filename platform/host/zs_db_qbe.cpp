@@ -85,7 +85,7 @@ std::string NumberText(double v) {
 }  // namespace
 
 TZSDBQbe::TZSDBQbe() {
-  SetCaption("Query");
+  SetCaption("Consultar");
 }
 TZSDBQbe::~TZSDBQbe() = default;
 
