@@ -128,7 +128,8 @@ void TfrmFormaMaestro::BuildMembers() {
 
   PnlGrid = NewComponent<TPanel>(this, "PnlGrid");
   PnlGrid->SetParent(this);
-  PnlGrid->SetAlign(TAlign::alTop);
+  // The list takes what the window has left; the record's scroll box keeps its height below it.
+  PnlGrid->SetAlign(TAlign::alClient);
   PnlGrid->SetHeight(260);
   DBGFrm = NewComponent<TZolvexDBgrid>(this, "DBGFrm");
   DBGFrm->SetParent(PnlGrid);
@@ -137,7 +138,8 @@ void TfrmFormaMaestro::BuildMembers() {
 
   ScBFrm = NewComponent<TScrollBox>(this, "ScBFrm");
   ScBFrm->SetParent(this);
-  ScBFrm->SetAlign(TAlign::alClient);
+  ScBFrm->SetAlign(TAlign::alBottom);
+  ScBFrm->SetHeight(382);
 
   ZDtstLgFrm = NewComponent<TZDatasetLog>(this, "ZDtstLgFrm");
 
