@@ -6,11 +6,12 @@
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
-if [ -x "$top/$build/webhost/znmincap" ]; then
-  exec "$top/$build/webhost/znmincap" "${@:2}"
+case "$build" in /*) ;; *) build="$top/$build" ;; esac
+if [ -x "$build/webhost/znmincap" ]; then
+  exec "$build/webhost/znmincap" "${@:2}"
 fi
 # Without the web host (no browser libraries): the demo database's list on the terminal.
 data=${XDG_DATA_HOME:-$HOME/.local/share}
 db=${ZN_DEMO_DB:-$data/znmincap/znmincap-demo.db}
 mkdir -p "$(dirname "$db")"
-exec "$top/$build/appserver/zn-demo" --db "$db"
+exec "$build/appserver/zn-demo" --db "$db"
