@@ -151,7 +151,7 @@ std::string TZSDBQbe::Literal(const TField& field, const std::string& value) con
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency: {
       double d;
-      if (!TryStrToFloat(text, d)) throw bad();
+      if (!TryDisplayTextToFloat(text, d)) throw bad();
       return NumberText(d);
     }
     case TFieldType::ftDateTime: {
