@@ -238,6 +238,17 @@ try {
   check((await page.locator('#zn-elsewhere').count()) === 1, 'the first tab, reloaded, still sees the screen held elsewhere');
   await page.locator('#zn-elsewhere button').click();
   await page.locator('#zn-elsewhere').waitFor({ state: 'detached', timeout: 10000 });
+  // A duplicated tab starts with a copy of the first one's name: it is told all the same.
+  const firstTab = await page.evaluate(() => sessionStorage.getItem('zn-tab'));
+  const copy = await context.newPage();
+  copy.on('pageerror', (e) => errors.push('copied tab: ' + e.message));
+  await copy.addInitScript((t) => { if (!sessionStorage.getItem('zn-tab')) sessionStorage.setItem('zn-tab', t); }, firstTab);
+  await copy.goto(host.base + '/?t=' + host.token);
+  await copy.locator('#zn-elsewhere').waitFor({ timeout: 20000 });
+  check((await copy.evaluate(() => sessionStorage.getItem('zn-tab'))) !== firstTab, 'the copy takes a name of its own');
+  await settled(copy);
+  check((await page.locator('#zn-elsewhere').count()) === 0, 'the first tab keeps the screen');
+  await copy.close();
 
   check(errors.length === 0, 'no script errors in the page: ' + errors.join('; '));
   await browser.close();

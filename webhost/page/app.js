@@ -4,16 +4,16 @@
 (() => {
   const token = new URLSearchParams(location.search).get('t') || '';
   // Names this page's events, so that the host acknowledges them per page.
-  const pageId = Array.from(crypto.getRandomValues(new Uint8Array(8)), (b) => b.toString(16).padStart(2, '0')).join('');
+  const randomName = () => Array.from(crypto.getRandomValues(new Uint8Array(8)), (b) => b.toString(16).padStart(2, '0')).join('');
+  const pageId = randomName();
   // Names this browser tab (kept across reloads of the tab): one tab at a time holds the screen.
-  const tabId = (() => {
-    const fresh = () => Array.from(crypto.getRandomValues(new Uint8Array(8)), (b) => b.toString(16).padStart(2, '0')).join('');
+  let tabId = (() => {
     try {
       let t = sessionStorage.getItem('zn-tab');
-      if (!t) { t = fresh(); sessionStorage.setItem('zn-tab', t); }
+      if (!t) { t = randomName(); sessionStorage.setItem('zn-tab', t); }
       return t;
     } catch (e) {
-      return fresh();
+      return randomName();
     }
   })();
   const ROW_H = 23;        // grid row height in pixels (td height + border)
@@ -1092,6 +1092,22 @@
   // after each state applied.
   window.znPage = { nodes, views, send, onState: null, get meta() { return meta; },
                     get seq() { return seq; }, get acked() { return acked(); } };
+  // A duplicated tab starts with a copy of the first one's name: the first answers, and the copy
+  // takes a name of its own.
+  try {
+    const tabs = new BroadcastChannel('zn-tabs');
+    tabs.onmessage = (m) => {
+      const d = m.data || {};
+      if (d.hello === tabId && d.page !== pageId) tabs.postMessage({ taken: tabId, page: d.page });
+      else if (d.taken === tabId && d.page === pageId) {
+        tabId = randomName();
+        try { sessionStorage.setItem('zn-tab', tabId); } catch (e) { /* the name stays this page's */ }
+        enqueue({ type: 'attach' });
+        renderElsewhere();
+      }
+    };
+    tabs.postMessage({ hello: tabId, page: pageId });
+  } catch (e) { /* no channel: a duplicated tab shares the first one's name */ }
   enqueue({ type: 'attach' });
   sendSize();
   poll();
