@@ -99,6 +99,9 @@ try {
   const cutTitles = await page.evaluate(() => [...document.querySelectorAll('[data-name="DBGFrm"] thead th')]
     .slice(0, 25).filter((th) => th.scrollWidth > th.clientWidth + 1).map((th) => th.textContent));
   check(cutTitles.length === 0, 'no title is cut: ' + cutTitles.join(', '));
+  const cutValues = await page.evaluate(() => [...document.querySelectorAll('[data-name="DBGFrm"] tbody tr[data-row]:not(.zn-current) td')]
+    .filter((td) => td.scrollWidth > td.clientWidth + 1).map((td) => td.textContent));
+  check(cutValues.length === 0, 'no value is cut: ' + cutValues.join(', '));
 
   step('layout at two window sizes: the grid fills the height, one scrolling box at a time');
   const layout = () => page.evaluate(() => {
