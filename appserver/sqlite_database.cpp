@@ -167,22 +167,35 @@ class TSqliteDatabase final : public TDatabase {
 
   static std::string SqliteErrorText(int primary) {
     switch (primary) {
-      case SQLITE_CORRUPT: return "El archivo de la base de datos está dañado";
-      case SQLITE_NOTADB: return "El archivo no es una base de datos";
+      case SQLITE_CORRUPT:
+        return "El archivo de la base de datos está dañado";
+      case SQLITE_NOTADB:
+        return "El archivo no es una base de datos";
       case SQLITE_BUSY:
-      case SQLITE_LOCKED: return "La base de datos está ocupada por otro proceso";
-      case SQLITE_READONLY: return "La base de datos no admite escritura";
-      case SQLITE_CANTOPEN: return "No se pudo abrir el archivo de la base de datos";
-      case SQLITE_FULL: return "No queda espacio en el disco para la base de datos";
-      case SQLITE_IOERR: return "Error de lectura o escritura de la base de datos";
-      case SQLITE_CONSTRAINT: return "El registro no cumple una restricción de la base de datos";
+      case SQLITE_LOCKED:
+        return "La base de datos está ocupada por otro proceso";
+      case SQLITE_READONLY:
+        return "La base de datos no admite escritura";
+      case SQLITE_CANTOPEN:
+        return "No se pudo abrir el archivo de la base de datos";
+      case SQLITE_FULL:
+        return "No queda espacio en el disco para la base de datos";
+      case SQLITE_IOERR:
+        return "Error de lectura o escritura de la base de datos";
+      case SQLITE_CONSTRAINT:
+        return "El registro no cumple una restricción de la base de datos";
       case SQLITE_PERM:
-      case SQLITE_AUTH: return "No hay permiso para usar la base de datos";
-      case SQLITE_INTERRUPT: return "La operación de la base de datos se interrumpió";
-      case SQLITE_TOOBIG: return "El valor es demasiado grande para la base de datos";
+      case SQLITE_AUTH:
+        return "No hay permiso para usar la base de datos";
+      case SQLITE_INTERRUPT:
+        return "La operación de la base de datos se interrumpió";
+      case SQLITE_TOOBIG:
+        return "El valor es demasiado grande para la base de datos";
       case SQLITE_MISMATCH:
-      case SQLITE_RANGE: return "Un valor no corresponde a la columna o al parámetro";
-      default: return "Error de la base de datos";
+      case SQLITE_RANGE:
+        return "Un valor no corresponde a la columna o al parámetro";
+      default:
+        return "Error de la base de datos";
     }
   }
 

@@ -145,8 +145,7 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result) {
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
   TDateTime r;
-  if (!TryEncodeTime(hour, min, sec, msec, r))
-    throw EConvertError("Hora no válida");
+  if (!TryEncodeTime(hour, min, sec, msec, r)) throw EConvertError("Hora no válida");
   return r;
 }
 

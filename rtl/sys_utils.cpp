@@ -253,8 +253,12 @@ std::string FloatText(double value, char dec) {
 }
 }  // namespace
 
-std::string FloatToStr(double value) { return FloatText(value, FormatSettings().DecimalSeparator); }
-std::string FloatToStrInvariant(double value) { return FloatText(value, '.'); }
+std::string FloatToStr(double value) {
+  return FloatText(value, FormatSettings().DecimalSeparator);
+}
+std::string FloatToStrInvariant(double value) {
+  return FloatText(value, '.');
+}
 
 bool TryStrToFloat(std::string_view s, double& value) {
   const std::string t = Trim(s);
@@ -296,8 +300,7 @@ bool TryStrToFloat(std::string_view s, double& value) {
 }
 double StrToFloat(std::string_view s) {
   double v;
-  if (!TryStrToFloat(s, v))
-    throw EConvertError(fmt::format("'{}' no es un número válido", s));
+  if (!TryStrToFloat(s, v)) throw EConvertError(fmt::format("'{}' no es un número válido", s));
   return v;
 }
 

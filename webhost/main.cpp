@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "appserver/embedded_server.h"
-#include "platform/host/form_handle.h"
 #include "platform/host/code_combos.h"
+#include "platform/host/form_handle.h"
 #include "platform/host/forma_maestro.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"

@@ -103,7 +103,9 @@ std::string UsageText() {
   return "Uso: znmincap [--db ARCHIVO | --pg CONEXION] [--user USUARIO] [--password CLAVE]\n"
          "                [--company EMPRESA] [--port PUERTO] [--params LINEA] [--library RUTA]\n"
          "  --db ARCHIVO      base SQLite; sin --db ni --pg, la base de demostración\n"
-         "                    (" + DefaultDemoDb() + ", o ZN_DEMO_DB),\n"
+         "                    (" +
+         DefaultDemoDb() +
+         ", o ZN_DEMO_DB),\n"
          "                    creada la primera vez\n"
          "  --pg CONEXION     cadena de conexión de PostgreSQL (libpq)\n"
          "  --user USUARIO    usuario (por omisión ADMIN)\n"

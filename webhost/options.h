@@ -4,8 +4,8 @@
 //            [--port PORT] [--params LINE] [--data-dir DIR]
 //
 // --db names a SQLite database (the demo database of DefaultDemoDb when none is given, created and
-// seeded on first run); --pg a PostgreSQL connection string instead. --port 0 takes any free port. The
-// password comes from --password, else from ZN_PASSWORD, else (the demo database) from the file
+// seeded on first run); --pg a PostgreSQL connection string instead. --port 0 takes any free port.
+// The password comes from --password, else from ZN_PASSWORD, else (the demo database) from the file
 // the demo creation wrote beside it, else from the terminal without echo. It is never printed.
 #pragma once
 

@@ -880,7 +880,8 @@ void TDataSet::StartInsert(bool append) {
 void TDataSet::CheckRequiredFields() {
   for (TField* f : fields_.items_) {
     if (f->kind_ != fkData || !f->Required()) continue;
-    if (f->IsNull()) throw EDatabaseError("El campo '" + f->DisplayLabel() + "' debe tener un valor");
+    if (f->IsNull())
+      throw EDatabaseError("El campo '" + f->DisplayLabel() + "' debe tener un valor");
   }
 }
 

@@ -88,14 +88,21 @@ void TField::SetVisible(bool v) {
 int TField::DisplayWidth() const {
   if (display_width_ > 0) return display_width_;
   switch (data_type_) {
-    case TFieldType::ftSmallint: return 6;
-    case TFieldType::ftInteger: return 11;
-    case TFieldType::ftLargeint: return 15;
-    case TFieldType::ftBoolean: return 5;
-    case TFieldType::ftDateTime: return 10;  // the short date format
+    case TFieldType::ftSmallint:
+      return 6;
+    case TFieldType::ftInteger:
+      return 11;
+    case TFieldType::ftLargeint:
+      return 15;
+    case TFieldType::ftBoolean:
+      return 5;
+    case TFieldType::ftDateTime:
+      return 10;  // the short date format
     case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: return 10;
-    default: return size_ > 0 ? size_ : 10;
+    case TFieldType::ftCurrency:
+      return 10;
+    default:
+      return size_ > 0 ? size_ : 10;
   }
 }
 

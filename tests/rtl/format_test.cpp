@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "rtl/exceptions.h"
-#include "tests/rtl/separators_guard.h"
 #include "rtl/sys_utils.h"
+#include "tests/rtl/separators_guard.h"
 
 namespace zn {
 namespace {

@@ -254,8 +254,9 @@ TEST_F(FieldTest, TypedTextsInTheDisplayedForm) {
   static const struct {
     const char* text;
     double value;
-  } cases[] = {{"1000000,50", 1000000.5}, {"1.000.000", 1000000},  {"$1.000.000,50", 1000000.5},
-               {"$ 12", 12},              {"2500,5", 2500.5},       {"7.5", 7.5}};
+  } cases[] = {{"1000000,50", 1000000.5},    {"1.000.000", 1000000},
+               {"$1.000.000,50", 1000000.5}, {"$ 12", 12},
+               {"2500,5", 2500.5},           {"7.5", 7.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     F("val_inca").SetText(c.text);
