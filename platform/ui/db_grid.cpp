@@ -211,6 +211,15 @@ void TDBGrid::CancelEdit() {
   editor_text_.clear();
 }
 
+bool TDBGrid::ControlKey(char key) {
+  TDataSet* ds = DataSet();
+  if (key != 27 || !ds || !ds->Active() || (ds->State() != dsInsert && ds->State() != dsEdit))
+    return false;
+  CancelEdit();
+  ds->Cancel();
+  return true;
+}
+
 bool TDBGrid::UserSelectColumn(int index) {
   if (!Showing() || !EnabledInChain() || index < 0 || index >= columns_.Count() ||
       !columns_.Items(index)->Visible())

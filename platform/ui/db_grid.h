@@ -198,6 +198,9 @@ class TDBGrid : public TWinControl {
   bool UserPickItem(int index);
   // The ellipsis button of the selected cell (only a column that shows one).
   bool UserEditButtonClick();
+  // Escape as the desktop grid takes it: drops the editor's pending text and cancels the record
+  // being inserted or edited. False when the dataset is browsing.
+  bool ControlKey(char key) override;
 
   TNotifyEvent OnColEnter;
   TNotifyEvent OnColExit;

@@ -213,6 +213,14 @@ try {
   await days.press('Escape');
   await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').ds === 'browse', null, { timeout: 10000 });
 
+  step('Escape in the grid cancels the insert too');
+  await page.locator('[data-nav="insert"]').click();
+  await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').ds === 'insert', null, { timeout: 10000 });
+  await page.locator('[data-name="DBGFrm"] .zn-grid-view').focus();
+  await settled();
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').ds === 'browse', null, { timeout: 10000 });
+
   step('a second tab: told the screen is open elsewhere; it cannot touch the first one\'s edit; it may take over');
   await page.locator('[data-nav="edit"]').click();
   await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').ds === 'edit', null, { timeout: 10000 });
