@@ -199,8 +199,25 @@ class TPostgresDatabase final : public TDatabase {
     std::string msg = Trim(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
     if (msg.empty()) msg = Trim(PQerrorMessage(conn_));
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    if (state && state[0] == '2' && state[1] == '3') throw EDbConstraintError(msg);
-    throw EDatabaseError(msg);
+    // The person reads the Spanish text; the server's own follows in brackets as the detail.
+    const std::string text = ErrorText(state ? state : "") + " (" + msg + ")";
+    if (state && state[0] == '2' && state[1] == '3') throw EDbConstraintError(text);
+    throw EDatabaseError(text);
+  }
+
+  // By SQLSTATE class (the first two characters), a few by the whole code.
+  static std::string ErrorText(const std::string& state) {
+    if (state == "40001" || state == "40P01")
+      return "Otro usuario modificaba los mismos datos: repita la operación";
+    if (state == "42501") return "No hay permiso para usar la base de datos";
+    const std::string cls = state.substr(0, std::min<size_t>(2, state.size()));
+    if (cls == "23") return "El registro no cumple una restricción de la base de datos";
+    if (cls == "22") return "Un valor no es válido para la base de datos";
+    if (cls == "08") return "Se perdió la conexión con la base de datos";
+    if (cls == "53") return "El servidor de la base de datos no tiene recursos suficientes";
+    if (cls == "57") return "El servidor de la base de datos canceló la operación";
+    if (cls == "XX") return "Error interno del servidor de la base de datos";
+    return "Error de la base de datos";
   }
 
   static TFieldDescriptor Field(PGresult* res, int c, Oid type) {

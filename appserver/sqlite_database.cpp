@@ -83,7 +83,7 @@ class TSqliteDatabase final : public TDatabase {
       std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       sqlite3_close(db_);
       db_ = nullptr;
-      throw EDatabaseError("No se pudo abrir la base de datos '" + fileName + "': " + msg);
+      throw EDatabaseError("No se pudo abrir la base de datos '" + fileName + "' (" + msg + ")");
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 15000);
@@ -217,11 +217,47 @@ class TSqliteDatabase final : public TDatabase {
     own_transaction_ = false;
   }
 
+  // The person reads the Spanish text; SQLite's own follows in brackets as the detail.
   [[noreturn]] void Fail(const std::string& msg, sqlite3_stmt* stmt = nullptr) {
     int code = sqlite3_extended_errcode(db_);
     if (stmt) sqlite3_reset(stmt);
-    if ((code & 0xff) == SQLITE_CONSTRAINT) throw EDbConstraintError(msg);
-    throw EDatabaseError(msg);
+    const std::string text = SqliteErrorText(code & 0xff) + " (" + msg + ")";
+    if ((code & 0xff) == SQLITE_CONSTRAINT) throw EDbConstraintError(text);
+    throw EDatabaseError(text);
+  }
+
+  static std::string SqliteErrorText(int primary) {
+    switch (primary) {
+      case SQLITE_CORRUPT:
+        return "El archivo de la base de datos está dañado";
+      case SQLITE_NOTADB:
+        return "El archivo no es una base de datos";
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+        return "La base de datos está ocupada por otro proceso";
+      case SQLITE_READONLY:
+        return "La base de datos no admite escritura";
+      case SQLITE_CANTOPEN:
+        return "No se pudo abrir el archivo de la base de datos";
+      case SQLITE_FULL:
+        return "No queda espacio en el disco para la base de datos";
+      case SQLITE_IOERR:
+        return "Error de lectura o escritura de la base de datos";
+      case SQLITE_CONSTRAINT:
+        return "El registro no cumple una restricción de la base de datos";
+      case SQLITE_PERM:
+      case SQLITE_AUTH:
+        return "No hay permiso para usar la base de datos";
+      case SQLITE_INTERRUPT:
+        return "La operación de la base de datos se interrumpió";
+      case SQLITE_TOOBIG:
+        return "El valor es demasiado grande para la base de datos";
+      case SQLITE_MISMATCH:
+      case SQLITE_RANGE:
+        return "Un valor no corresponde a la columna o al parámetro";
+      default:
+        return "Error de la base de datos";
+    }
   }
 
   sqlite3_stmt* Prepare(const TBoundStatement& b) {
@@ -357,7 +393,11 @@ class TSqliteDatabase final : public TDatabase {
         f.DataType = TFieldType::ftString;
         f.Size = static_cast<int>(width);
         for (auto& row : r.Rows) {
-          if (!row[col].IsNull() && row[col].VarType() != TVarType::varString)
+          // A number among texts becomes the text SQLite itself would give, whatever the
+          // display settings.
+          if (!row[col].IsNull() && row[col].VarType() == TVarType::varDouble)
+            row[col] = Variant(FloatToStrInvariant(row[col].AsFloat()));
+          else if (!row[col].IsNull() && row[col].VarType() != TVarType::varString)
             row[col] = Variant(row[col].AsString());
         }
       }

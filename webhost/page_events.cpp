@@ -67,6 +67,15 @@ void TPageEvents::Run(const json& event) {
 void TPageEvents::Apply(const json& e) {
   if (!e.is_object()) return;
   const std::string type = TextOf(e, "type");
+  const std::string tab = TextOf(e, "tab");
+  if (type == "attach" || type == "takeover") {
+    if (!tab.empty() && (type == "takeover" || owner_.empty())) {
+      owner_ = tab;
+      renderer_.SetMetaValue("owner", owner_);
+    }
+    return;
+  }
+  if (!owner_.empty() && tab != owner_) return;  // the screen is open in another tab
   if (type == "answer") {
     // Only the dialog on top answers; one below it waits for it.
     const int dialog = IntOf(e, "dialog");

@@ -9,6 +9,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/std_controls.h"
+#include "rtl/sys_utils.h"
 #include "webhost/grid_adapter.h"
 
 namespace zn::webhost {
@@ -368,6 +369,14 @@ json TWebRenderer::Meta() {
   for (const auto& [page, a] : acks_) acks[page] = a.Prefix;
   m["acks"] = std::move(acks);
   m["busy"] = busy_;
+  // The process's format settings: the page's own dialogs show and read dates and numbers as the
+  // fields do.
+  const TFormatSettings& fs = FormatSettings();
+  m["fmt"] = {{"date", fs.ShortDateFormat},
+              {"ds", std::string(1, fs.DateSeparator)},
+              {"dec", std::string(1, fs.DecimalSeparator)},
+              {"thou", std::string(1, fs.ThousandSeparator)},
+              {"cur", fs.CurrencyString}};
   m["downloads"] = downloads_;
   return m;
 }

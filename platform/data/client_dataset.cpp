@@ -83,7 +83,8 @@ void TClientDataSet::Refresh() {
   CheckActive();
   CheckBrowseMode();
   Fire(BeforeRefresh);
-  if (ChangeCount() > 0) throw EDatabaseError("Must apply updates before refreshing data");
+  if (ChangeCount() > 0)
+    throw EDatabaseError("Hay cambios sin aplicar: aplíquelos antes de refrescar los datos");
   ReloadPacket(FetchPacket());
   Fire(AfterRefresh);
 }

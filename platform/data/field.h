@@ -117,6 +117,8 @@ class TField {
   const std::string& DisplayName() const { return DisplayLabel(); }
   bool Visible() const { return visible_; }
   void SetVisible(bool v);
+  // Characters the field's text takes: the width set, else by kind (small integer 6, integer 11,
+  // large integer 15, float 10, date 10, Boolean 5, text its size).
   int DisplayWidth() const;
   void SetDisplayWidth(int w) { display_width_ = w; }
   // Format pattern for display: FormatFloat patterns for numbers, FormatDateTime patterns for

@@ -109,7 +109,7 @@ try {
     await date.first().waitFor();
     await pause(800);
     check(await date.count() === 1, 'one date dialog is open (' + await date.count() + ')');
-    await date.locator('input').fill('2024-03-31');
+    await date.locator('input').fill('31/03/2024');  // the process's date format
     await date.locator('button', { hasText: 'Aceptar' }).click();
     await p2.waitForFunction(() => document.querySelector('[data-name="LblResultado"]').textContent === '2024-03-31');
     await p2.waitForFunction(() => window.znPage.acked >= window.znPage.seq);

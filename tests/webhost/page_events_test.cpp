@@ -277,6 +277,40 @@ TEST_F(PageEventsTest, InputReachesOnlyControlsThePersonCanReach) {
   EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{1200, 800}}));
 }
 
+// One tab holds the screen: the first that attaches; another one's events are acknowledged and do
+// nothing (its answers and its resizes included) until it takes the screen over.
+TEST_F(PageEventsTest, OneTabHoldsTheScreen) {
+  const int combo = page.IdOf("CmbEstado");
+  auto from = [&](const char* tab, json e) {
+    e["tab"] = tab;
+    return Send(std::move(e));
+  };
+  from("A", {{"type", "attach"}});
+  uint64_t s = from("B", {{"type", "attach"}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
+  EXPECT_EQ(page.meta.value("owner", ""), "A");
+
+  s = from("B", {{"type", "select"}, {"id", combo}, {"index", 1}});
+  from("B", {{"type", "resize"}, {"w", 900}, {"h", 500}});
+  uint64_t unnamed = Send({{"type", "select"}, {"id", combo}, {"index", 1}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s) && Acked(unnamed); }));
+  EXPECT_EQ(Result(), "");
+  EXPECT_TRUE(sizes.empty());
+
+  s = from("A", {{"type", "select"}, {"id", combo}, {"index", 0}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
+  EXPECT_EQ(Result(), "combo Pendiente");
+
+  from("B", {{"type", "takeover"}});
+  s = from("A", {{"type", "select"}, {"id", combo}, {"index", 1}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
+  EXPECT_EQ(page.meta.value("owner", ""), "B");
+  EXPECT_EQ(Result(), "combo Pendiente");
+  s = from("B", {{"type", "select"}, {"id", combo}, {"index", 1}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
+  EXPECT_EQ(Result(), "combo Aprobada");
+}
+
 TEST(WebUiHost, FileNamesNeverCarryAFolder) {
   const struct {
     const char* given;

@@ -397,7 +397,7 @@ TEST_F(ClientDataSetTest, RefreshNeedsAnEmptyLogAndKeepsTheRecordByKey) {
     ds.Refresh();
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Must apply updates before refreshing data");
+    EXPECT_EQ(e.Message(), "Hay cambios sin aplicar: aplíquelos antes de refrescar los datos");
   }
   // The module's before-refresh handler discards the pending changes first.
   std::vector<std::string> log;

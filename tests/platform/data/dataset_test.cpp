@@ -363,7 +363,7 @@ TEST_F(DataSetTest, RequiredFieldsAndPostErrorActions) {
     ds.Post();
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'Identificación' must have a value");
+    EXPECT_EQ(e.Message(), "El campo 'Identificación' debe tener un valor");
   }
   EXPECT_EQ(ds.State(), dsInsert);  // still editable, nothing lost
   EXPECT_EQ(ds.FieldByName("cod_empr").AsInteger(), 1);
@@ -393,7 +393,7 @@ TEST_F(DataSetTest, RequiredFieldsAndPostErrorActions) {
   } catch (const EDatabaseError&) {
     FAIL() << "expected the handler's plain error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Field 'Identificación' must have a value");
+    EXPECT_EQ(e.Message(), "El campo 'Identificación' debe tener un valor");
   }
   // BeforePost errors go straight to the caller.
   ds.OnPostError = [](TDataSet&, EDatabaseError&, TDataAction&) { FAIL(); };
