@@ -1,4 +1,5 @@
-# Front door. `make run` starts the module on its demo database; `make test` runs every test.
+# Front door. `make run` starts the module on its demo database (options of znmincap in ARGS:
+# make run ARGS="--port 0 --company 2"); `make test` runs every test.
 SHELL := /bin/bash
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -35,8 +36,9 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	@fuzz/sqlparser/run.sh $(FUZZ_SECONDS)
 
+ARGS ?=
 run: build
-	@scripts/run.sh $(BUILD)
+	@scripts/run.sh $(BUILD) $(ARGS)
 
 bench: build
 	@scripts/bench.sh $(BUILD)

@@ -71,8 +71,33 @@ void SetUserPassword(TDatabase& db, const std::string& user, const std::string& 
   }
 }
 
+bool ValidUserName(const std::string& user) {
+  if (user.empty()) return false;
+  for (size_t i = 0; i < user.size();) {
+    const unsigned char c = static_cast<unsigned char>(user[i]);
+    if (c == 0) return false;
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > user.size()) return false;
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < len; ++k) {
+      const unsigned char d = static_cast<unsigned char>(user[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
 bool CheckUserPassword(TDatabase& db, const std::string& user, const std::string& password) {
-  if (user.empty() || password.empty()) return false;
+  if (password.empty()) return false;
+  if (!ValidUserName(user)) {
+    // A NUL would end the name on its way to the database ("ADMIN\0x" would be ADMIN).
+    Derive(password, "0000000000000000", kIterations);
+    return false;
+  }
   TDbResult r = db.Query(std::string("SELECT SAL_CLAV, HAS_CLAV, ITE_CLAV FROM ") +
                              kCredentialsTable + " WHERE COD_USUA = :U",
                          {{"U", TFieldType::ftString, user}});

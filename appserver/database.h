@@ -48,13 +48,28 @@ class TDatabase {
   // the rows it changed. Text after the first statement is refused.
   // A placeholder without a value in Params raises EDatabaseError naming it.
   virtual TDbResult Query(const std::string& Sql, const std::vector<TParamValue>& Params) = 0;
+  // A read of the database's own catalogue by the server (SQLite's pragma functions
+  // table_info and foreign_key_list), which the guard of client statements refuses to clients;
+  // elsewhere the same as Query.
+  virtual TDbResult CatalogQuery(const std::string& Sql, const std::vector<TParamValue>& Params) {
+    return Query(Sql, Params);
+  }
   // Runs one statement that returns no rows; answers the number of rows it changed.
   virtual int64_t Execute(const std::string& Sql, const std::vector<TParamValue>& Params) = 0;
 
   // With QueriesOnly on, a statement run outside a transaction may only read: one that would
-  // write raises EDatabaseError (and SQLite attaches no other database file). Writes then go
-  // through Begin ... Commit. Off by default.
+  // write raises EDatabaseError (and SQLite attaches no other database file). PostgreSQL runs it
+  // inside a read-only transaction of its own, rolled back after it; a statement that ends that
+  // transaction (or a SET it makes) does not outlive it, and one that ended it is refused.
+  // Writes then go through Begin ... Commit. Off by default.
   virtual void SetQueriesOnly(bool On) = 0;
+
+  // From now on this connection runs the statements of clients. SQLite: the database itself
+  // (its authorizer) refuses every statement that reads or writes the credentials table, any
+  // PRAGMA, ATTACH and DETACH and every change of the schema, however the statement is written.
+  // PostgreSQL connections are guarded by the role they log in as (OpenPostgresClientDatabase)
+  // and ignore this.
+  virtual void GuardClientStatements() {}
 
   // Transactions do not nest. Begin takes the write lock at once on SQLite (two writers never
   // deadlock on lock upgrade); Rollback outside a transaction does nothing.
@@ -71,10 +86,20 @@ class TDatabase {
   TDatabase() = default;
 };
 
-// Opens (creating when missing) a SQLite database file.
+// Opens (creating when missing, with mode 0600) a SQLite database file. A file that is no
+// database, or is damaged, raises EDatabaseError naming it.
 std::unique_ptr<TDatabase> OpenSqliteDatabase(const std::string& FileName);
 // Connects with a libpq connection string; PostgreSQL's notices are silenced.
 std::unique_ptr<TDatabase> OpenPostgresDatabase(const std::string& ConnInfo);
+// A connection for the statements of clients: ConnInfo logged in as the client role of the
+// database and schema of `Owner` (a connection that owns the schema, with the right to create
+// roles). The role is created when missing and given, at each call, the right to read and write
+// every table of the schema except the credentials table (on which it has no privilege at all);
+// it can create nothing in the schema. Its password is new at each call and kept nowhere (the
+// server sends it already hashed). Raises EDatabaseError when the role cannot be prepared or
+// cannot log in.
+std::unique_ptr<TDatabase> OpenPostgresClientDatabase(TDatabase& Owner,
+                                                      const std::string& ConnInfo);
 
 // The key of a text for LockKey (a 32-bit FNV-1a hash): writers that lock the same text wait
 // for each other.

@@ -1,8 +1,10 @@
 #include "appserver/embedded_server.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -41,7 +43,12 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& protocol, const std::
     if (!create) {
       // Opening must not leave an empty database file behind a mistyped alias.
       FILE* f = std::fopen(target.c_str(), "rb");
-      if (f == nullptr) throw EDatabaseError("No existe la base de datos '" + target + "'");
+      if (f == nullptr) {
+        const int err = errno;
+        if (err == ENOENT) throw EDatabaseError("No existe la base de datos '" + target + "'");
+        throw EDatabaseError("No se puede leer la base de datos '" + target +
+                             "': " + std::strerror(err));
+      }
       std::fclose(f);
     }
     return OpenSqliteDatabase(target);
@@ -480,6 +487,13 @@ std::unique_ptr<IAppServer> OpenEmbeddedServer(const TConnectionParams& Params) 
     throw EDatabaseError("La base de datos no está preparada para el servidor: " + e.Message());
   }
   if (!ok) throw EDatabaseError(kLoginRefused);
+  // Clients' statements run where the database itself keeps them from the credentials: on
+  // PostgreSQL a connection of the client role, on SQLite this one under its authorizer.
+  if (!sqlite) {
+    std::unique_ptr<TDatabase> client = OpenPostgresClientDatabase(*db, target);
+    db = std::move(client);
+  }
+  db->GuardClientStatements();
   // Providers read; writes go through an apply or EjecutarSQL, each in its transaction.
   db->SetQueriesOnly(true);
   return std::make_unique<TEmbeddedServer>(std::move(db), Params.User);

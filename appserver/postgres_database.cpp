@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "appserver/database.h"
+#include "appserver/credentials.h"
 #include "appserver/param_binder.h"
+#include "appserver/schema.h"
 #include "rtl/sys_utils.h"
 
 namespace zn::appserver {
@@ -118,10 +120,7 @@ class TPostgresDatabase final : public TDatabase {
   }
 
   void Begin() override { ExecScript("BEGIN READ WRITE"); }
-  void SetQueriesOnly(bool On) override {
-    ExecScript(On ? "SET default_transaction_read_only = on"
-                  : "SET default_transaction_read_only = off");
-  }
+  void SetQueriesOnly(bool On) override { queries_only_ = On; }
   void Commit() override { ExecScript("COMMIT"); }
   void Rollback() override {
     if (PQtransactionStatus(conn_) != PQTRANS_IDLE) ExecScript("ROLLBACK");
@@ -171,8 +170,20 @@ class TPostgresDatabase final : public TDatabase {
       texts[i] = ValueText(b.Values[i]);
       values[i] = texts[i].c_str();
     }
+    // Outside a transaction of the server, a statement may only read: it runs in a read-only
+    // transaction that is rolled back after it, so nothing it sets outlives it.
+    const bool readOnly = queries_only_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    if (readOnly) ExecScript("BEGIN READ ONLY");
     PGresult* r = PQexecParams(conn_, b.Sql.c_str(), static_cast<int>(values.size()), nullptr,
                                values.data(), nullptr, nullptr, 0);
+    if (readOnly) {
+      const bool ended = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+      PQclear(PQexec(conn_, "ROLLBACK"));
+      if (ended) {
+        PQclear(r);
+        throw EDatabaseError("Solo se admiten consultas: la sentencia terminó la transacción");
+      }
+    }
     try {
       Check(r);
     } catch (...) {
@@ -188,8 +199,25 @@ class TPostgresDatabase final : public TDatabase {
     std::string msg = Trim(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
     if (msg.empty()) msg = Trim(PQerrorMessage(conn_));
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    if (state && state[0] == '2' && state[1] == '3') throw EDbConstraintError(msg);
-    throw EDatabaseError(msg);
+    // The person reads the Spanish text; the server's own follows in brackets as the detail.
+    const std::string text = ErrorText(state ? state : "") + " (" + msg + ")";
+    if (state && state[0] == '2' && state[1] == '3') throw EDbConstraintError(text);
+    throw EDatabaseError(text);
+  }
+
+  // By SQLSTATE class (the first two characters), a few by the whole code.
+  static std::string ErrorText(const std::string& state) {
+    if (state == "40001" || state == "40P01")
+      return "Otro usuario modificaba los mismos datos: repita la operación";
+    if (state == "42501") return "No hay permiso para usar la base de datos";
+    const std::string cls = state.substr(0, std::min<size_t>(2, state.size()));
+    if (cls == "23") return "El registro no cumple una restricción de la base de datos";
+    if (cls == "22") return "Un valor no es válido para la base de datos";
+    if (cls == "08") return "Se perdió la conexión con la base de datos";
+    if (cls == "53") return "El servidor de la base de datos no tiene recursos suficientes";
+    if (cls == "57") return "El servidor de la base de datos canceló la operación";
+    if (cls == "XX") return "Error interno del servidor de la base de datos";
+    return "Error de la base de datos";
   }
 
   static TFieldDescriptor Field(PGresult* res, int c, Oid type) {
@@ -264,13 +292,97 @@ class TPostgresDatabase final : public TDatabase {
     }
   }
 
+  friend std::unique_ptr<TDatabase> zn::appserver::OpenPostgresClientDatabase(
+      TDatabase& Owner, const std::string& ConnInfo);
+
   PGconn* conn_ = nullptr;
+  bool queries_only_ = false;
 };
+
+// FNV-1a, 64 bits, as 16 hexadecimal digits.
+std::string HashHex(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
 
 }  // namespace
 
 std::unique_ptr<TDatabase> OpenPostgresDatabase(const std::string& ConnInfo) {
   return std::make_unique<TPostgresDatabase>(ConnInfo);
+}
+
+std::unique_ptr<TDatabase> OpenPostgresClientDatabase(TDatabase& Owner,
+                                                      const std::string& ConnInfo) {
+  auto* owner = dynamic_cast<TPostgresDatabase*>(&Owner);
+  if (owner == nullptr) throw EDatabaseError("La conexión no es de PostgreSQL");
+  TDbResult where = owner->Query("SELECT current_database(), current_schema()", {});
+  if (where.Rows.empty() || where.Rows[0][1].IsNull())
+    throw EDatabaseError("La base de datos no tiene esquema actual");
+  const std::string schema = where.Rows[0][1].AsString();
+  // One role per database and schema; its name holds only letters and digits.
+  const std::string role = "zn_cliente_" + HashHex(where.Rows[0][0].AsString() + "/" + schema);
+  char* quoted = PQescapeIdentifier(owner->conn_, schema.c_str(), schema.size());
+  if (quoted == nullptr) throw EDatabaseError("Nombre de esquema no válido");
+  const std::string schemaName = quoted;
+  PQfreemem(quoted);
+
+  std::vector<std::string> tables;
+  TDbResult existing = owner->Query(
+      "SELECT tablename FROM pg_tables WHERE schemaname = current_schema()", {});
+  for (const auto& row : existing.Rows) {
+    const TTableDef* t = FindTable(row[0].AsString());
+    if (t != nullptr && !t->Hidden) tables.push_back(t->Name);
+  }
+
+  // A fresh password for this login only; logins of the same role wait for each other until
+  // theirs has connected, so none changes the password under another.
+  const std::string secret = GenerateSecret(32);
+  char* hashed = PQencryptPasswordConn(owner->conn_, secret.c_str(), role.c_str(), nullptr);
+  if (hashed == nullptr)
+    throw EDatabaseError("No se pudo preparar la clave del rol de cliente: " +
+                         Trim(PQerrorMessage(owner->conn_)));
+  const std::string verifier = hashed;  // "SCRAM-SHA-256$..." or "md5...": no quote inside
+  PQfreemem(hashed);
+  if (verifier.find('\'') != std::string::npos || verifier.find('\\') != std::string::npos)
+    throw EDatabaseError("No se pudo preparar la clave del rol de cliente");
+
+  // Utility statements take no parameters: the role, the schema and the verifier are made
+  // here (letters and digits, a quoted identifier, the verifier libpq built).
+  const std::string lock =
+      "SELECT pg_advisory_lock(CAST(:K1 AS INTEGER), CAST(:K2 AS INTEGER))";
+  const std::vector<TParamValue> keys = {{"K1", TFieldType::ftInteger, 0x7a6e636c},
+                                         {"K2", TFieldType::ftInteger, 1}};
+  owner->Query(lock, keys);
+  try {
+    owner->ExecScript(
+        "DO $zn$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + role +
+        "') THEN CREATE ROLE " + role + " LOGIN NOINHERIT; END IF; END $zn$");
+    owner->ExecScript("ALTER ROLE " + role + " LOGIN PASSWORD '" + verifier + "'");
+    std::string grants = "GRANT USAGE ON SCHEMA " + schemaName + " TO " + role + "; ";
+    if (!tables.empty()) {
+      grants += "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE ";
+      for (size_t i = 0; i < tables.size(); ++i) grants += (i ? ", " : "") + tables[i];
+      grants += " TO " + role + "; ";
+    }
+    grants += std::string("REVOKE ALL ON TABLE ") + kCredentialsTable + " FROM PUBLIC, " + role;
+    owner->ExecScript(grants);
+  } catch (const EDatabaseError& e) {
+    owner->Query("SELECT pg_advisory_unlock(CAST(:K1 AS INTEGER), CAST(:K2 AS INTEGER))", keys);
+    throw EDatabaseError("No se pudo preparar el rol de cliente de PostgreSQL: " + e.Message());
+  }
+  std::unique_ptr<TDatabase> client;
+  try {
+    client = std::make_unique<TPostgresDatabase>(ConnInfo + " user='" + role + "' password='" +
+                                                 secret + "'");
+  } catch (const EDatabaseError& e) {
+    owner->Query("SELECT pg_advisory_unlock(CAST(:K1 AS INTEGER), CAST(:K2 AS INTEGER))", keys);
+    throw EDatabaseError("El rol de cliente no pudo conectarse: " + e.Message());
+  }
+  owner->Query("SELECT pg_advisory_unlock(CAST(:K1 AS INTEGER), CAST(:K2 AS INTEGER))", keys);
+  return client;
 }
 
 }  // namespace zn::appserver

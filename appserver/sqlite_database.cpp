@@ -2,7 +2,9 @@
 // the schema (sqlite3_column_decltype) give the result columns their kinds, so a date column
 // reads back as a date. Columns without a declared type (expressions) take the kind of their
 // values.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include "appserver/database.h"
 #include "appserver/param_binder.h"
+#include "appserver/schema.h"
 #include "rtl/sys_utils.h"
 
 namespace zn::appserver {
@@ -69,6 +72,10 @@ bool OnlyTrailer(const char* p) {
 class TSqliteDatabase final : public TDatabase {
  public:
   explicit TSqliteDatabase(const std::string& fileName) {
+    // A new database file is readable by its owner only (SQLite gives its journal and WAL
+    // files the same mode), as the password file beside the demo database.
+    if (int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+      ::close(fd);
     int rc =
         sqlite3_open_v2(fileName.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -76,15 +83,23 @@ class TSqliteDatabase final : public TDatabase {
       std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       sqlite3_close(db_);
       db_ = nullptr;
-      throw EDatabaseError("No se pudo abrir la base de datos '" + fileName + "': " + msg);
+      throw EDatabaseError("No se pudo abrir la base de datos '" + fileName + "' (" + msg + ")");
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 15000);
-    // WAL lets readers go on while one connection writes; foreign keys are not used.
-    ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    // WAL lets readers go on while one connection writes; foreign keys are not used. The
+    // first statement is where a damaged or foreign file shows: its name goes with the error.
+    try {
+      ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    } catch (const EDatabaseError& e) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw EDatabaseError("No se pudo abrir la base de datos '" + fileName + "': " + e.Message());
+    }
   }
   ~TSqliteDatabase() override {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    for (auto& [sql, stmt] : catalog_cache_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
   }
 
@@ -100,8 +115,24 @@ class TSqliteDatabase final : public TDatabase {
   }
 
   TDbResult Query(const std::string& Sql, const std::vector<TParamValue>& Params) override {
+    return RunQuery(Sql, Params, cache_);
+  }
+
+  TDbResult CatalogQuery(const std::string& Sql, const std::vector<TParamValue>& Params) override {
+    // The guard lets the catalogue's pragma functions through while this runs (a statement may
+    // be compiled again as it steps), and only for statements kept apart from the clients'.
+    catalog_read_ = true;
+    struct TReset {
+      bool& flag;
+      ~TReset() { flag = false; }
+    } reset{catalog_read_};
+    return RunQuery(Sql, Params, catalog_cache_);
+  }
+
+  TDbResult RunQuery(const std::string& Sql, const std::vector<TParamValue>& Params,
+                     std::map<std::string, sqlite3_stmt*>& cache) {
     TBoundStatement b = BindParameters(Sql, Params, TPlaceholderStyle::psSqlite);
-    sqlite3_stmt* stmt = Prepare(b);
+    sqlite3_stmt* stmt = Prepare(b, cache);
     TDbResult result;
     int n = sqlite3_column_count(stmt);
     result.Fields.reserve(n);
@@ -137,36 +168,128 @@ class TSqliteDatabase final : public TDatabase {
   }
 
   void Begin() override {
-    ExecScript("BEGIN IMMEDIATE");
+    OwnTransaction("BEGIN IMMEDIATE");
     inTx_ = true;
   }
   void Commit() override {
-    ExecScript("COMMIT");
+    OwnTransaction("COMMIT");
     inTx_ = false;
   }
   void Rollback() override {
-    if (sqlite3_get_autocommit(db_) == 0) ExecScript("ROLLBACK");
+    if (sqlite3_get_autocommit(db_) == 0) OwnTransaction("ROLLBACK");
     inTx_ = false;
   }
   bool InTransaction() const override { return inTx_; }
   void LockKey(int32_t, int32_t) override {}
+  void GuardClientStatements() override {
+    // Statements prepared before (the login's own read of the credentials) must not be reused.
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    cache_.clear();
+    sqlite3_set_authorizer(db_, &TSqliteDatabase::Authorize, this);
+  }
   void SetQueriesOnly(bool On) override {
     queriesOnly_ = On;
     if (On) sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
   }
 
  private:
+  // The guard of a connection that runs clients' statements (see GuardClientStatements). Called
+  // by SQLite while it prepares a statement, for every table and column it touches, views and
+  // triggers included.
+  static int Authorize(void* self, int action, const char* a1, const char* a2, const char*,
+                       const char*) {
+    auto credentials = [](const char* table) {
+      return table != nullptr && sqlite3_stricmp(table, kCredentialsTable) == 0;
+    };
+    switch (action) {
+      case SQLITE_READ:
+      case SQLITE_INSERT:
+      case SQLITE_UPDATE:
+      case SQLITE_DELETE:
+        return credentials(a1) ? SQLITE_DENY : SQLITE_OK;
+      case SQLITE_SELECT:
+      case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+      case SQLITE_TRANSACTION:
+      case SQLITE_SAVEPOINT:
+        // Only the server begins and ends transactions: a client's BEGIN would hold the lock.
+        return static_cast<TSqliteDatabase*>(self)->own_transaction_ ? SQLITE_OK : SQLITE_DENY;
+      case SQLITE_PRAGMA:
+        // The server's own reads of a table's columns and keys (CatalogQuery).
+        return static_cast<TSqliteDatabase*>(self)->catalog_read_ && a1 != nullptr &&
+                       (sqlite3_stricmp(a1, "table_info") == 0 ||
+                        sqlite3_stricmp(a1, "foreign_key_list") == 0)
+                   ? SQLITE_OK
+                   : SQLITE_DENY;
+      case SQLITE_FUNCTION:
+        return a2 != nullptr && sqlite3_stricmp(a2, "load_extension") == 0 ? SQLITE_DENY
+                                                                             : SQLITE_OK;
+      default:
+        // PRAGMA, ATTACH, DETACH, CREATE, DROP, ALTER, ANALYZE, REINDEX and the rest.
+        return SQLITE_DENY;
+    }
+  }
+
+  void OwnTransaction(const char* sql) {
+    own_transaction_ = true;
+    try {
+      ExecScript(sql);
+    } catch (...) {
+      own_transaction_ = false;
+      throw;
+    }
+    own_transaction_ = false;
+  }
+
+  // The person reads the Spanish text; SQLite's own follows in brackets as the detail.
   [[noreturn]] void Fail(const std::string& msg, sqlite3_stmt* stmt = nullptr) {
     int code = sqlite3_extended_errcode(db_);
     if (stmt) sqlite3_reset(stmt);
-    if ((code & 0xff) == SQLITE_CONSTRAINT) throw EDbConstraintError(msg);
-    throw EDatabaseError(msg);
+    const std::string text = SqliteErrorText(code & 0xff) + " (" + msg + ")";
+    if ((code & 0xff) == SQLITE_CONSTRAINT) throw EDbConstraintError(text);
+    throw EDatabaseError(text);
   }
 
-  sqlite3_stmt* Prepare(const TBoundStatement& b) {
+  static std::string SqliteErrorText(int primary) {
+    switch (primary) {
+      case SQLITE_CORRUPT:
+        return "El archivo de la base de datos está dañado";
+      case SQLITE_NOTADB:
+        return "El archivo no es una base de datos";
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+        return "La base de datos está ocupada por otro proceso";
+      case SQLITE_READONLY:
+        return "La base de datos no admite escritura";
+      case SQLITE_CANTOPEN:
+        return "No se pudo abrir el archivo de la base de datos";
+      case SQLITE_FULL:
+        return "No queda espacio en el disco para la base de datos";
+      case SQLITE_IOERR:
+        return "Error de lectura o escritura de la base de datos";
+      case SQLITE_CONSTRAINT:
+        return "El registro no cumple una restricción de la base de datos";
+      case SQLITE_PERM:
+      case SQLITE_AUTH:
+        return "No hay permiso para usar la base de datos";
+      case SQLITE_INTERRUPT:
+        return "La operación de la base de datos se interrumpió";
+      case SQLITE_TOOBIG:
+        return "El valor es demasiado grande para la base de datos";
+      case SQLITE_MISMATCH:
+      case SQLITE_RANGE:
+        return "Un valor no corresponde a la columna o al parámetro";
+      default:
+        return "Error de la base de datos";
+    }
+  }
+
+  sqlite3_stmt* Prepare(const TBoundStatement& b) { return Prepare(b, cache_); }
+
+  sqlite3_stmt* Prepare(const TBoundStatement& b, std::map<std::string, sqlite3_stmt*>& cache) {
     sqlite3_stmt* stmt = nullptr;
-    auto it = cache_.find(b.Sql);
-    if (it != cache_.end()) {
+    auto it = cache.find(b.Sql);
+    if (it != cache.end()) {
       stmt = it->second;
       sqlite3_reset(stmt);
       sqlite3_clear_bindings(stmt);
@@ -181,11 +304,11 @@ class TSqliteDatabase final : public TDatabase {
         sqlite3_finalize(stmt);
         throw EDatabaseError("Se admite una sola sentencia por llamada");
       }
-      if (cache_.size() > 200) {
-        for (auto& [sql, s] : cache_) sqlite3_finalize(s);
-        cache_.clear();
+      if (cache.size() > 200) {
+        for (auto& [sql, s] : cache) sqlite3_finalize(s);
+        cache.clear();
       }
-      cache_.emplace(b.Sql, stmt);
+      cache.emplace(b.Sql, stmt);
     }
     if (queriesOnly_ && !inTx_ && !sqlite3_stmt_readonly(stmt))
       throw EDatabaseError("Solo se admiten consultas: la sentencia modifica la base de datos");
@@ -296,7 +419,11 @@ class TSqliteDatabase final : public TDatabase {
         f.DataType = TFieldType::ftString;
         f.Size = static_cast<int>(width);
         for (auto& row : r.Rows) {
-          if (!row[col].IsNull() && row[col].VarType() != TVarType::varString)
+          // A number among texts becomes the text SQLite itself would give, whatever the
+          // display settings.
+          if (!row[col].IsNull() && row[col].VarType() == TVarType::varDouble)
+            row[col] = Variant(FloatToStrInvariant(row[col].AsFloat()));
+          else if (!row[col].IsNull() && row[col].VarType() != TVarType::varString)
             row[col] = Variant(row[col].AsString());
         }
       }
@@ -316,6 +443,9 @@ class TSqliteDatabase final : public TDatabase {
   sqlite3* db_ = nullptr;
   bool inTx_ = false;
   bool queriesOnly_ = false;
+  bool own_transaction_ = false;
+  bool catalog_read_ = false;  // a CatalogQuery of the server is running
+  std::map<std::string, sqlite3_stmt*> catalog_cache_;  // the server's own BEGIN, COMMIT or ROLLBACK is being prepared
   std::map<std::string, sqlite3_stmt*> cache_;
 };
 

@@ -47,7 +47,7 @@ std::string StoredName(TDatabase& db, const std::string& table) {
 std::vector<std::vector<std::string>> Texts(TDatabase& db, const char* sql,
                                             const std::string& stored) {
   std::vector<std::vector<std::string>> out;
-  TDbResult r = db.Query(sql, TableParam(stored));
+  TDbResult r = db.CatalogQuery(sql, TableParam(stored));
   for (const auto& row : r.Rows) {
     std::vector<std::string> line;
     for (const Variant& v : row) line.push_back(UpperCase(v.AsString()));

@@ -1,6 +1,7 @@
 #include "module/extraer_parametros.h"
 
 #include <memory>
+#include <vector>
 
 #include "platform/host/session.h"
 #include "rtl/string_list.h"
@@ -17,7 +18,7 @@ bool Blank(char c) {
 // The line is read with a cursor instead of being cut after each token, so a long line costs
 // linear time.
 void ExtraerParametros(std::string& linea) {
-  auto lista = std::make_unique<TStringList>();
+  std::vector<std::string> tokens;
   const std::string& texto = linea;
   const size_t n = texto.size();
   size_t pos = 0;
@@ -36,14 +37,22 @@ void ExtraerParametros(std::string& linea) {
       token = std::string_view(texto).substr(pos, fin - pos);
       pos = fin;
     }
-    lista->Add(Trim(token));
+    tokens.push_back(Trim(token));
     while (pos < n && Blank(texto[pos])) ++pos;
   }
+  // The AND tokens leave the list in one pass (deleting them one by one from the list would
+  // cost quadratic time in their number); the first of them is the condition.
+  auto lista = std::make_unique<TStringList>();
   std::string condicion;
-  for (int i = lista->Count() - 1; i >= 0; --i) {
-    if (StartsStr("AND", UpperCase(lista->Strings(i)))) {
-      condicion = lista->Strings(i);
-      lista->Delete(i);
+  bool found = false;
+  for (std::string& t : tokens) {
+    const bool isAnd = t.size() >= 3 && (t[0] == 'A' || t[0] == 'a') &&
+                       (t[1] == 'N' || t[1] == 'n') && (t[2] == 'D' || t[2] == 'd');
+    if (!isAnd) {
+      lista->Add(std::move(t));
+    } else if (!found) {
+      condicion = std::move(t);
+      found = true;
     }
   }
   linea = std::move(condicion);

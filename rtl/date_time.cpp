@@ -45,14 +45,14 @@ struct Split {
   int64_t ms;
 };
 Split SplitDateTime(TDateTime dt) {
-  if (!std::isfinite(dt) || std::fabs(dt) > 1e7) throw EConvertError("Invalid date value");
+  if (!std::isfinite(dt) || std::fabs(dt) > 1e7) throw EConvertError("Valor de fecha no válido");
   const int64_t total = int64_t(std::llround(dt * double(kMsPerDay)));
   return {total / kMsPerDay, (total < 0 ? -total : total) % kMsPerDay};
 }
 
 void CheckDay(int64_t day) {
   if (day < kMinDay || day > kMaxDay)
-    throw EConvertError(fmt::format("Invalid date value {}", day));
+    throw EConvertError(fmt::format("Valor de fecha no válido: {}", day));
 }
 
 const char* const kShortDay[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -111,7 +111,7 @@ bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 4
 int DaysInMonth(int year, int month) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || year < 1 || year > 9999)
-    throw EConvertError(fmt::format("Invalid month {}/{}", year, month));
+    throw EConvertError(fmt::format("Mes no válido: {}/{}", year, month));
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
@@ -125,7 +125,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
 
 TDateTime EncodeDate(int year, int month, int day) {
   TDateTime r;
-  if (!TryEncodeDate(year, month, day, r)) throw EConvertError("Invalid argument to date encode");
+  if (!TryEncodeDate(year, month, day, r)) throw EConvertError("Fecha no válida");
   return r;
 }
 
@@ -145,8 +145,7 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result) {
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
   TDateTime r;
-  if (!TryEncodeTime(hour, min, sec, msec, r))
-    throw EConvertError("Invalid argument to time encode");
+  if (!TryEncodeTime(hour, min, sec, msec, r)) throw EConvertError("Hora no válida");
   return r;
 }
 
@@ -176,7 +175,7 @@ TDateTime IncMonth(TDateTime dt, int months) {
   int64_t total = int64_t(y) * 12 + (m - 1) + months;
   const int ny = int(total / 12);
   const int nm = int(total % 12) + 1;
-  if (ny < 1 || ny > 9999) throw EConvertError("Invalid argument to date encode");
+  if (ny < 1 || ny > 9999) throw EConvertError("Fecha no válida");
   d = std::min(d, DaysInMonth(ny, nm));
   return ComposeDateTime(EncodeDate(ny, nm, d), TimeOf(dt));
 }
@@ -423,7 +422,7 @@ bool TryStrToDate(std::string_view text, TDateTime& result) {
 
 TDateTime StrToDate(std::string_view text) {
   TDateTime r;
-  if (!TryStrToDate(text, r)) throw EConvertError(fmt::format("'{}' is not a valid date", text));
+  if (!TryStrToDate(text, r)) throw EConvertError(fmt::format("'{}' no es una fecha válida", text));
   return r;
 }
 
@@ -476,7 +475,7 @@ bool TryIsoToDateTime(std::string_view text, TDateTime& result) {
 TDateTime IsoToDateTime(std::string_view text) {
   TDateTime r;
   if (!TryIsoToDateTime(text, r))
-    throw EConvertError(fmt::format("'{}' is not a valid date and time", text));
+    throw EConvertError(fmt::format("'{}' no es una fecha y hora válida", text));
   return r;
 }
 

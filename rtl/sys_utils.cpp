@@ -176,7 +176,7 @@ bool TryStrToInt(std::string_view s, int& value) {
 }
 int StrToInt(std::string_view s) {
   int v;
-  if (!TryStrToInt(s, v)) throw EConvertError(fmt::format("'{}' is not a valid integer value", s));
+  if (!TryStrToInt(s, v)) throw EConvertError(fmt::format("'{}' no es un número entero válido", s));
   return v;
 }
 int StrToIntDef(std::string_view s, int def) {
@@ -195,7 +195,7 @@ bool TryStrToInt64(std::string_view s, int64_t& value) {
 int64_t StrToInt64(std::string_view s) {
   int64_t v;
   if (!TryStrToInt64(s, v))
-    throw EConvertError(fmt::format("'{}' is not a valid integer value", s));
+    throw EConvertError(fmt::format("'{}' no es un número entero válido", s));
   return v;
 }
 int64_t StrToInt64Def(std::string_view s, int64_t def) {
@@ -209,7 +209,8 @@ std::string IntToHex(uint64_t value, int digits) {
   return fmt::format("{:0{}X}", value, std::max(digits, 1));
 }
 
-std::string FloatToStr(double value) {
+namespace {
+std::string FloatText(double value, char dec) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
@@ -224,7 +225,6 @@ std::string FloatToStr(double value) {
   for (char c : sci.substr(0, epos))
     if (c != '.') digits += c;
   const int exp = std::stoi(std::string(sci.substr(epos + 1)));
-  const char dec = FormatSettings().DecimalSeparator;
   std::string out = negative ? "-" : "";
   if (exp >= -4 && exp <= 14) {
     if (exp < 0) {
@@ -250,6 +250,14 @@ std::string FloatToStr(double value) {
     out += std::to_string(exp);
   }
   return out;
+}
+}  // namespace
+
+std::string FloatToStr(double value) {
+  return FloatText(value, FormatSettings().DecimalSeparator);
+}
+std::string FloatToStrInvariant(double value) {
+  return FloatText(value, '.');
 }
 
 bool TryStrToFloat(std::string_view s, double& value) {
@@ -292,8 +300,56 @@ bool TryStrToFloat(std::string_view s, double& value) {
 }
 double StrToFloat(std::string_view s) {
   double v;
-  if (!TryStrToFloat(s, v))
-    throw EConvertError(fmt::format("'{}' is not a valid floating point value", s));
+  if (!TryStrToFloat(s, v)) throw EConvertError(fmt::format("'{}' no es un número válido", s));
+  return v;
+}
+
+bool TryDisplayTextToFloat(std::string_view s, double& value) {
+  const TFormatSettings& fs = FormatSettings();
+  std::string t = Trim(s);
+  const std::string& cur = fs.CurrencyString;
+  if (!cur.empty()) {
+    // The symbol may follow a minus sign: "-$3,00" as Format's money shows negatives.
+    const size_t at = t.find(cur);
+    if (at != std::string::npos && (at == 0 || (at == 1 && (t[0] == '-' || t[0] == '+'))))
+      t = t.substr(0, at) + Trim(t.substr(at + cur.size()));
+    else if (EndsStr(cur, t))
+      t = Trim(t.substr(0, t.size() - cur.size()));
+  }
+  const char thou = fs.ThousandSeparator;
+  if (thou != fs.DecimalSeparator && thou > ' ' && t.find(thou) != std::string::npos) {
+    // Grouped: digits, then groups of exactly three digits after each separator, up to the
+    // decimal separator or an exponent.
+    size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    size_t end = i;
+    while (end < t.size() && ((t[end] >= '0' && t[end] <= '9') || t[end] == thou)) ++end;
+    const std::string_view part(t.data() + i, end - i);
+    bool grouped = !part.empty() && part.front() != thou && part.back() != thou;
+    size_t run = 0, groups = 0;
+    for (size_t k = 0; grouped && k < part.size(); ++k) {
+      if (part[k] == thou) {
+        if (groups > 0 ? run != 3 : (run < 1 || run > 3)) grouped = false;
+        ++groups;
+        run = 0;
+      } else {
+        ++run;
+      }
+    }
+    if (grouped && run == 3) {
+      std::string plain = t.substr(0, i);
+      for (char c : part)
+        if (c != thou) plain += c;
+      plain += t.substr(end);
+      if (TryStrToFloat(plain, value)) return true;
+    }
+  }
+  return TryStrToFloat(t, value);
+}
+
+double DisplayTextToFloat(std::string_view s) {
+  double v;
+  if (!TryDisplayTextToFloat(s, v))
+    throw EConvertError(fmt::format("'{}' no es un número válido", s));
   return v;
 }
 double StrToFloatDef(std::string_view s, double def) {

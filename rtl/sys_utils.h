@@ -10,14 +10,19 @@
 
 namespace zn {
 
-// Process-wide format settings (one logic thread). The module changes ShortDateFormat (the lookup
-// dialog sets "dd/MM/yyyy" when it is empty) and CurrencyString (on every company change).
+// Process-wide format settings (one logic thread): what a person reads and types. Every display
+// (field texts, Format, FormatFloat, dates), every typed value (TField::SetText, the lookup and
+// query dialogs) and the web page's dialogs follow them. The defaults are those of the module's
+// users: dd/MM/yyyy, decimal comma, thousands point. The module changes ShortDateFormat (the
+// lookup dialog sets "dd/MM/yyyy" when it is empty) and CurrencyString (on every company change).
+// Values that go to SQL, the server or a stored file never pass through these texts: they travel
+// as Variants and bound parameters, or as ISO texts (DateTimeToIso, FloatToStrInvariant).
 struct TFormatSettings {
   std::string ShortDateFormat = "dd/MM/yyyy";
   char DateSeparator = '/';
   char TimeSeparator = ':';
-  char DecimalSeparator = '.';
-  char ThousandSeparator = ',';
+  char DecimalSeparator = ',';
+  char ThousandSeparator = '.';
   std::string CurrencyString = "$";
   std::string LongTimeFormat = "hh:nn:ss";
   int CurrencyDecimals = 2;
@@ -75,6 +80,8 @@ std::string IntToHex(uint64_t value, int digits = 1);
 // back exactly: 0.1 + 0.2 gives "0.30000000000000004". Use Format("%g") or FormatFloat for
 // display rounding.
 std::string FloatToStr(double value);
+// FloatToStr with '.' as decimal separator whatever the settings: for texts read by programs.
+std::string FloatToStrInvariant(double value);
 // Reads a decimal number: optional blanks, sign, digits with one DecimalSeparator (a '.' is
 // also accepted), optional exponent [eE][+-]digits, optional trailing blanks. No thousand
 // separators, no hex, no "inf"/"nan". StrToFloat raises EConvertError
@@ -82,6 +89,13 @@ std::string FloatToStr(double value);
 double StrToFloat(std::string_view s);
 bool TryStrToFloat(std::string_view s, double& value);
 double StrToFloatDef(std::string_view s, double def);
+// Reads a number as a person types it, in the displayed form or plainly: blanks and the
+// CurrencyString (before or after the number) are ignored, then StrToFloat's form, where the
+// integer part may also be grouped by ThousandSeparator in groups of three digits ("1.000.000,50",
+// "$ 1.000", "-1.234" with the default settings). A text whose separators do not group that way
+// is read by StrToFloat ("1.5" is 1.5). Raises EConvertError as StrToFloat.
+double DisplayTextToFloat(std::string_view s);
+bool TryDisplayTextToFloat(std::string_view s, double& value);
 
 // 'text' with every inner ' doubled; AnsiQuotedStr uses the given quote character.
 std::string QuotedStr(std::string_view s);

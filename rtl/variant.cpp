@@ -129,7 +129,7 @@ int64_t Variant::AsInt64() const {
       double d;
       // "12.0" is an integral number written as a float: accepted, "12.5" is not.
       if (TryStrToFloat(s, d)) return IntegralOrRaise(d, VarType(), "Int64");
-      throw EConvertError(fmt::format("'{}' is not a valid integer value", s));
+      throw EConvertError(fmt::format("'{}' no es un número entero válido", s));
     }
     case TVarType::varArray: break;
   }
@@ -175,7 +175,7 @@ bool Variant::AsBoolean() const {
       if (SameText(s, "False")) return false;
       double d;
       if (TryStrToFloat(s, d)) return d != 0;
-      throw EConvertError(fmt::format("'{}' is not a valid boolean value", s));
+      throw EConvertError(fmt::format("'{}' no es un valor lógico válido", s));
     }
     case TVarType::varArray: break;
   }
@@ -191,7 +191,7 @@ TDateTime Variant::AsDateTime() const {
       const std::string& s = std::get<std::string>(v_);
       TDateTime dt;
       if (TryStrToDate(s, dt) || TryIsoToDateTime(s, dt)) return dt;
-      throw EConvertError(fmt::format("'{}' is not a valid date", s));
+      throw EConvertError(fmt::format("'{}' no es una fecha válida", s));
     }
     case TVarType::varArray: CannotConvert(VarType(), "Date");
     default: return AsFloat();

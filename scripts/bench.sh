@@ -32,3 +32,5 @@ echo "== the standard report of 10,000 incapacities to PDF"
 cmake --build "$b" --target screens_report_bench
 echo "== web page with 10,000 incapacities"
 cmake --build "$b" --target webhost_page_bench
+echo "== web host with 1,000 slow connections"
+cmake --build "$b" --target webhost_slow_clients

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# `make run`: starts the module on the embedded demo database (created and seeded on first run).
+# `make run [ARGS="..."]`: starts the module; ARGS go to znmincap as they stand (make run
+# ARGS="--port 0 --company 2"). Without --db or --pg it opens the demo database, created and
+# seeded on first run: ZN_DEMO_DB, else ~/.local/share/znmincap/znmincap-demo.db
+# ($XDG_DATA_HOME/znmincap/ when set), the place znmincap itself uses without --db.
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$top/demo"
-db=${ZN_DEMO_DB:-$top/demo/znmincap-demo.db}
-if [ -x "$top/$build/webhost/znmincap" ]; then
-  exec "$top/$build/webhost/znmincap" --db "$db" "${@:2}"
+case "$build" in /*) ;; *) build="$top/$build" ;; esac
+if [ -x "$build/webhost/znmincap" ]; then
+  exec "$build/webhost/znmincap" "${@:2}"
 fi
-exec "$top/$build/appserver/zn-demo" --db "$db" "${@:2}"
+# Without the web host (no browser libraries): the demo database's list on the terminal.
+data=${XDG_DATA_HOME:-$HOME/.local/share}
+db=${ZN_DEMO_DB:-$data/znmincap/znmincap-demo.db}
+mkdir -p "$(dirname "$db")"
+exec "$build/appserver/zn-demo" --db "$db"

@@ -19,10 +19,14 @@
 #include <thread>
 
 #include "appserver/embedded_server.h"
+#include "platform/data/app_server.h"
+#include "platform/host/code_combos.h"
 #include "platform/host/form_handle.h"
+#include "platform/host/forma_maestro.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "rtl/exceptions.h"
+#include "rtl/sys_utils.h"
 #include "webhost/access_token.h"
 #include "webhost/grid_adapter.h"
 #include "webhost/module_loader.h"
@@ -41,7 +45,6 @@ using namespace zn::webhost;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr const char* kDefaultDemoDb = "demo/znmincap-demo.db";
 constexpr const char* kDemoUser = "ADMIN";
 
 // Set once the logic thread has stopped running events: nothing posted after it would run.
@@ -95,7 +98,7 @@ TSession ResolveSession(const THostOptions& o) {
   }
 
   s.Protocol = "sqlite";
-  s.Alias = o.Db.empty() ? kDefaultDemoDb : o.Db;
+  s.Alias = o.Db.empty() ? DefaultDemoDb() : o.Db;
   s.User = o.User.empty() ? kDemoUser : o.User;
   std::error_code ec;
   const bool exists = fs::exists(s.Alias, ec);
@@ -164,6 +167,15 @@ int main(int argc, char** argv) {
     appserver::RegisterEmbeddedServers();
     session = ResolveSession(options);
     if (options.Password) options.Password->assign(options.Password->size(), '\0');
+    // The login comes first: a refused one ends the program here, before anything listens.
+    TConnectionParams login;
+    login.Protocol = session.Protocol;
+    login.Alias = session.Alias;
+    login.Server = session.Server;
+    login.User = session.User;
+    login.Password = session.Password;
+    CreateAppServer(login);
+    login.Password.assign(login.Password.size(), '\0');
     filesDir = MakeFilesDir();
   } catch (const std::exception& e) {
     std::cerr << "znmincap: " << e.what() << "\n";
@@ -224,6 +236,7 @@ int main(int argc, char** argv) {
     if (!ok || !*ok) fs::remove_all(dir, ec);
     return ok && *ok;
   };
+  hooks.UploadExpected = [&ui](int dialog) { return ui.UploadExpected(dialog); };
   hooks.DownloadPath = [&](const std::string& name) {
     auto path =
         OnLogicThread([&ui, name] { return ui.DownloadPath(name); }, std::chrono::seconds(30));
@@ -261,7 +274,9 @@ int main(int argc, char** argv) {
   try {
     port = server.Bind(options.Port);
   } catch (const std::exception& e) {
-    std::cerr << "znmincap: " << e.what() << "\n";
+    std::cerr << "znmincap: " << e.what()
+              << ": el puerto está ocupado o no se puede usar; elija otro con --port N "
+                 "(--port 0 toma uno libre; con make: make run ARGS=\"--port 0\")\n";
     Application().SetHost(nullptr);
     return 1;
   }
@@ -286,6 +301,7 @@ int main(int argc, char** argv) {
     renderer.SetBusy(cursor != crDefault);
     renderer.Publish();
   };
+  int exitCode = 0;
   Application().Post([&] {
     try {
       library.Open(libraryPath);
@@ -293,6 +309,17 @@ int main(int argc, char** argv) {
       session.Password.assign(session.Password.size(), '\0');
       TForm* form = FindFormByHandle(handle);
       if (!form) throw Exception("El módulo no devolvió su pantalla principal");
+      // The base form shows the first company when the session's is not among them: a company
+      // asked for on the command line that does not exist ends the program instead.
+      if (auto* maestro = dynamic_cast<TfrmFormaMaestro*>(form);
+          maestro && !options.Company.empty() &&
+          Trim(maestro->cmbEmpresa->Codigo()) != options.Company) {
+        std::cerr << "znmincap: la empresa " << options.Company
+                  << " (--company) no existe en la base de datos\n";
+        exitCode = 1;
+        Application().Terminate();
+        return;
+      }
       renderer.AddRoot(form);
       form->Show();
       renderer.SetMetaValue("status", "ready");
@@ -325,5 +352,5 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(filesDir, ec);
   std::cout << "znmincap: terminado" << std::endl;
-  return 0;
+  return exitCode;
 }

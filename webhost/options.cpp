@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -30,6 +31,19 @@ int ParsePort(const std::string& text) {
   }
   if (value > 65535) throw Exception("Puerto no válido: " + text);
   return value;
+}
+
+// A company code is a number of the company table (a 16-bit code): "01" is company 1.
+std::string ParseCompany(const std::string& text) {
+  const std::string bad = "Empresa no válida en --company: '" + text + "' (se espera su código)";
+  if (text.empty() || text.size() > 5) throw Exception(bad);
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw Exception(bad);
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 32767) throw Exception(bad);
+  return std::to_string(value);
 }
 
 }  // namespace
@@ -61,7 +75,7 @@ THostOptions ParseOptions(const std::vector<std::string>& args) {
     else if (name == "--password")
       o.Password = *value;
     else if (name == "--company")
-      o.Company = *value;
+      o.Company = ParseCompany(*value);
     else if (name == "--port")
       o.Port = ParsePort(*value);
     else if (name == "--params")
@@ -73,13 +87,38 @@ THostOptions ParseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
+std::string DefaultDemoDb() {
+  if (const char* env = std::getenv("ZN_DEMO_DB"); env && *env) return env;
+  std::string base;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && data[0] == '/')
+    base = data;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    base = std::string(home) + "/.local/share";
+  else
+    base = "/tmp";
+  return base + "/znmincap/znmincap-demo.db";
+}
+
 std::string UsageText() {
   return "Uso: znmincap [--db ARCHIVO | --pg CONEXION] [--user USUARIO] [--password CLAVE]\n"
          "                [--company EMPRESA] [--port PUERTO] [--params LINEA] [--library RUTA]\n"
-         "  --db        base SQLite (por omisión, la base de demostración)\n"
-         "  --pg        cadena de conexión de PostgreSQL\n"
-         "  --password  clave (también ZN_PASSWORD, o se pide por la terminal)\n"
-         "  --port      puerto en 127.0.0.1 (por omisión 8080; 0 = uno libre)\n";
+         "  --db ARCHIVO      base SQLite; sin --db ni --pg, la base de demostración\n"
+         "                    (" +
+         DefaultDemoDb() +
+         ", o ZN_DEMO_DB),\n"
+         "                    creada la primera vez\n"
+         "  --pg CONEXION     cadena de conexión de PostgreSQL (libpq)\n"
+         "  --user USUARIO    usuario (por omisión ADMIN)\n"
+         "  --password CLAVE  clave; otros usuarios del equipo la ven en la lista de procesos:\n"
+         "                    mejor ZN_PASSWORD o la pregunta en la terminal (sin --password;\n"
+         "                    la base de demostración la guarda en ARCHIVO.password)\n"
+         "  --company N       código de la empresa que se muestra primero (por omisión, la\n"
+         "                    primera); una empresa que no existe se rechaza\n"
+         "  --port N          puerto en 127.0.0.1 (por omisión 8080; 0 = uno libre)\n"
+         "  --params LINEA    línea de parámetros adicionales del programa anfitrión\n"
+         "  --library RUTA    libznmincap.so que se carga (por omisión, la que está junto al\n"
+         "                    programa)\n"
+         "  --help            muestra esta ayuda\n";
 }
 
 std::optional<std::string> ReadPasswordFile(const std::string& path) {

@@ -44,7 +44,9 @@ TPageEvents::TPageEvents(TWebRenderer& renderer, TWebUiHost& ui, TResize resize)
     : renderer_(renderer), ui_(ui), resize_(std::move(resize)) {}
 
 void TPageEvents::Post(json event) {
-  Application().Post([this, event = std::move(event)] { Run(event); });
+  // Shared, so that queueing never copies the event.
+  auto shared = std::make_shared<const json>(std::move(event));
+  Application().Post([this, shared] { Run(*shared); });
 }
 
 void TPageEvents::Run(const json& event) {
@@ -65,10 +67,23 @@ void TPageEvents::Run(const json& event) {
 void TPageEvents::Apply(const json& e) {
   if (!e.is_object()) return;
   const std::string type = TextOf(e, "type");
+  const std::string tab = TextOf(e, "tab");
+  if (type == "attach" || type == "takeover") {
+    if (!tab.empty() && (type == "takeover" || owner_.empty())) {
+      owner_ = tab;
+      renderer_.SetMetaValue("owner", owner_);
+    }
+    return;
+  }
+  if (!owner_.empty() && tab != owner_) return;  // the screen is open in another tab
   if (type == "answer") {
-    json a = e;
-    a.erase("path");  // only the upload handler names an uploaded file
-    ui_.Answer(IntOf(e, "dialog"), a);
+    // Only the dialog on top answers; one below it waits for it.
+    const int dialog = IntOf(e, "dialog");
+    if (dialog != ui_.TopDialog()) return;
+    json a = json::object();
+    for (auto it = e.begin(); it != e.end(); ++it)
+      if (it.key() != "path") a[it.key()] = *it;  // only the upload handler names a file
+    ui_.Answer(dialog, a);
     return;
   }
   if (type == "resize") {
@@ -81,7 +96,11 @@ void TPageEvents::Apply(const json& e) {
     }
     return;
   }
+  // An open dialog is modal: the forms below it take nothing until it is answered.
+  if (ui_.TopDialog() != 0) return;
   if (type == "menu") {
+    // The menus are the main form's: a modal form on top keeps them away as well.
+    if (renderer_.Roots().size() > 1) return;
     if (TMenuItem* item = renderer_.ResolveMenuItem(IntOf(e, "id"))) item->UserClick();
     return;
   }

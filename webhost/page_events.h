@@ -15,6 +15,10 @@
 //   gridrow  row; gridcell row col text; gridbtn row col   the grid
 //   nav      button            a navigator button
 //   resize   w, h              the page's size changed
+//   attach / takeover          a browser tab opens the screen / takes it over
+// One browser tab holds the screen: events name their tab ("tab"); the first tab that attaches
+// holds it, a later one only when it takes it over, and the meta's "owner" says which. Events of
+// the other tabs are acknowledged and do nothing, so a second tab cannot cancel the first's edit.
 // An event for a node that is gone, hidden or disabled does nothing. Errors raised by handlers
 // go to the application's default handler (an error box; EAbort shows nothing). After each
 // event the renderer publishes, acknowledging the event's seq.
@@ -22,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +52,7 @@ class TPageEvents {
   TWebUiHost& ui_;
   TResize resize_;
   int last_width_ = 0, last_height_ = 0;
+  std::string owner_;  // the browser tab that holds the screen ("" until one attaches)
 };
 
 }  // namespace zn::webhost

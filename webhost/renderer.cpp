@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/data/field.h"
 #include "platform/ui/application.h"
+#include "platform/ui/db_controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/std_controls.h"
+#include "rtl/sys_utils.h"
 #include "webhost/grid_adapter.h"
 
 namespace zn::webhost {
@@ -286,7 +289,15 @@ json TWebRenderer::BuildNode(TControl* c, int id) {
   } else if (auto* e = dynamic_cast<TCustomEdit*>(c)) {
     kind = ClassNameHas(c, "Memo") ? "memo" : "edit";
     n["ro"] = e->ReadOnly();
-    if (e->MaxLength > 0) n["ml"] = e->MaxLength;
+    // A data edit takes at most its text field's size.
+    int limit = e->MaxLength;
+    if (auto* db = dynamic_cast<TDBEdit*>(c)) {
+      TField* f = db->Field();
+      if (f && f->Size() > 0 &&
+          (f->DataType() == TFieldType::ftString || f->DataType() == TFieldType::ftFixedChar))
+        limit = limit > 0 ? std::min(limit, f->Size()) : f->Size();
+    }
+    if (limit > 0) n["ml"] = limit;
     if (e->CharCase == TEditCharCase::ecUpperCase) n["cc"] = "u";
     if (e->CharCase == TEditCharCase::ecLowerCase) n["cc"] = "l";
     if (e->PasswordChar != 0) {
@@ -358,6 +369,14 @@ json TWebRenderer::Meta() {
   for (const auto& [page, a] : acks_) acks[page] = a.Prefix;
   m["acks"] = std::move(acks);
   m["busy"] = busy_;
+  // The process's format settings: the page's own dialogs show and read dates and numbers as the
+  // fields do.
+  const TFormatSettings& fs = FormatSettings();
+  m["fmt"] = {{"date", fs.ShortDateFormat},
+              {"ds", std::string(1, fs.DateSeparator)},
+              {"dec", std::string(1, fs.DecimalSeparator)},
+              {"thou", std::string(1, fs.ThousandSeparator)},
+              {"cur", fs.CurrencyString}};
   m["downloads"] = downloads_;
   return m;
 }

@@ -1,7 +1,5 @@
 #include "webhost/report_preview.h"
 
-#include <httplib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +8,7 @@
 
 #include "platform/report/report.h"
 #include "rtl/exceptions.h"
+#include "webhost/http_listener.h"
 #include "webhost/renderer.h"
 #include "webhost/web_server.h"
 #include "webhost/web_ui_host.h"
@@ -37,9 +36,9 @@ std::string NameOf(const TReport& report, const std::string& ext) {
   return base + "." + ext;
 }
 
-int Number(const httplib::Request& req, const char* name, int def) {
-  if (!req.has_param(name)) return def;
-  const std::string v = req.get_param_value(name);
+int Number(const THttpRequest& req, const char* name, int def) {
+  if (!req.HasParam(name)) return def;
+  const std::string v = req.Param(name);
   if (v.empty() || v.size() > 9) return def;
   int n = 0;
   for (char c : v) {
@@ -163,30 +162,33 @@ void TWebReportPreview::Idle() {
   ClearProgress();
 }
 
-void AddReportRoutes(httplib::Server& s, const TServerHooks& hooks) {
-  s.Get("/api/preview/page", [&hooks](const httplib::Request& req, httplib::Response& res) {
+bool HandleReportRoute(const THttpRequest& req, THttpResponse& res, const TServerHooks& hooks) {
+  auto empty = [&](int status) {
+    res.Status = status;
+    res.Body.clear();
+    res.ContentType = "text/plain";
+  };
+  const bool get = req.Method == "GET", post = req.Method == "POST";
+  if (get && req.Path == "/api/preview/page") {
     std::string png = hooks.PreviewPage ? hooks.PreviewPage(Number(req, "preview", 0),
                                                             Number(req, "page", -1),
                                                             Number(req, "dpi", 96))
                                         : std::string();
     if (png.empty()) {
-      res.status = 404;
-      res.set_content("", "text/plain");
-      return;
+      empty(404);
+      return true;
     }
-    res.set_content(png, "image/png");
-  });
-
-  s.Get("/api/preview/export", [&hooks](const httplib::Request& req, httplib::Response& res) {
-    std::string format = req.has_param("format") ? req.get_param_value("format") : "";
+    res.Body = std::move(png);
+    res.ContentType = "image/png";
+  } else if (get && req.Path == "/api/preview/export") {
+    std::string format = req.HasParam("format") ? req.Param("format") : "";
     std::string name;
     std::string path =
         hooks.PreviewExport ? hooks.PreviewExport(Number(req, "preview", 0), format, name) : "";
     std::ifstream in(path, std::ios::binary);
     if (path.empty() || !in) {
-      res.status = 404;
-      res.set_content("", "text/plain");
-      return;
+      empty(404);
+      return true;
     }
     std::ostringstream body;
     body << in.rdbuf();
@@ -197,21 +199,22 @@ void AddReportRoutes(httplib::Server& s, const TServerHooks& hooks) {
                        : format == "rtf" ? "application/rtf"
                                          : "application/vnd.openxmlformats-officedocument."
                                            "spreadsheetml.sheet";
-    res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
-    res.set_content(body.str(), type);
-  });
-
-  s.Post("/api/preview/print", [&hooks](const httplib::Request& req, httplib::Response& res) {
+    res.SetHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    res.Body = body.str();
+    res.ContentType = type;
+  } else if (post && req.Path == "/api/preview/print") {
     std::string error = hooks.PreviewPrint ? hooks.PreviewPrint(Number(req, "preview", 0))
                                            : std::string("No se puede imprimir");
-    res.set_content(json{{"error", error}}.dump(-1, ' ', false, json::error_handler_t::replace),
-                    "application/json; charset=utf-8");
-  });
-
-  s.Post("/api/report/cancel", [&hooks](const httplib::Request&, httplib::Response& res) {
+    res.Body = json{{"error", error}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    res.ContentType = "application/json; charset=utf-8";
+  } else if (post && req.Path == "/api/report/cancel") {
     if (hooks.CancelReport) hooks.CancelReport();
-    res.set_content("{}", "application/json");
-  });
+    res.Body = "{}";
+    res.ContentType = "application/json";
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zn::webhost

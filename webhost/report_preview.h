@@ -17,10 +17,6 @@
 #include <chrono>
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace zn {
 class TReport;
 }
@@ -30,6 +26,8 @@ namespace zn::webhost {
 class TWebRenderer;
 class TWebUiHost;
 struct TServerHooks;
+struct THttpRequest;
+struct THttpResponse;
 
 class TWebReportPreview {
  public:
@@ -75,11 +73,12 @@ class TWebReportPreview {
   std::atomic<bool> cancel_{false};
 };
 
-// The preview's routes (the access token is checked before them):
+// The preview's routes (the access token is checked before them); false for any other request:
 //   GET  /api/preview/page    ?preview=N&page=P&dpi=D: the page as image/png
 //   GET  /api/preview/export  ?preview=N&format=pdf|rtf|xlsx: the report as a download
 //   POST /api/preview/print   ?preview=N: {"error": ""} when printed, else the reason
 //   POST /api/report/cancel   cancels the report being prepared
-void AddReportRoutes(httplib::Server& server, const TServerHooks& hooks);
+bool HandleReportRoute(const THttpRequest& request, THttpResponse& response,
+                       const TServerHooks& hooks);
 
 }  // namespace zn::webhost

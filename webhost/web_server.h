@@ -1,12 +1,17 @@
 // TWebServer: the HTTP side of the web host, on 127.0.0.1 only.
 //
 // Every request must carry the session's access token, as the query parameter t or the header
-// X-ZN-Token; a request without it, or with a wrong one, gets 403 with an empty body. Routes:
+// X-ZN-Token, a Host header naming this host (127.0.0.1, localhost or [::1] with its own port)
+// and, when it has an Origin, the same http origin; any other request gets 403 with an empty
+// body, decided from its head before any of its body is read. Bodies are at most 4 MB (64 MB
+// for an upload); a larger Content-Length gets 413 at once. Routes:
 //   GET  /                 the page (HTML, its script and style inline)
 //   GET  /api/state        ?since=V[&wait=ms]: the snapshot changes after version V (long poll)
-//   POST /api/events       a JSON array of events, queued in order for the logic thread
+//   POST /api/events       a JSON array of events, queued in order for the logic thread; a body
+//                          that is no JSON, or nested deeper than 32 levels, gets 400
 //   GET  /api/rows         ?id=G&offset=O&count=N: a window of the grid's rows
-//   POST /api/upload       ?dialog=D&name=F, body = the file: answers an open-file dialog
+//   POST /api/upload       ?dialog=D&name=F, body = the file: answers an open-file dialog; one at
+//                          a time (409), refused with 400 from its head unless dialog D is open
 //   GET  /api/download     ?name=F: a file saved by the module
 // Answers carry Cache-Control: no-store, a strict Content-Security-Policy and no referrer.
 //
@@ -14,16 +19,14 @@
 // and wait for answers that the hooks obtain from the logic thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
-namespace httplib {
-class Server;
-}
+#include "webhost/http_listener.h"
 
 namespace zn::webhost {
 
@@ -46,7 +49,15 @@ struct TServerHooks {
       PreviewExport;
   std::function<std::string(int preview)> PreviewPrint;
   std::function<void()> CancelReport;
+  // Any thread, must not block: true while open-file dialog `dialog` waits for an upload.
+  std::function<bool(int dialog)> UploadExpected;
 };
+
+// The events of a request body: false for a body that is no JSON object or array, or that is
+// nested deeper than the page's events ever are (the depth is checked while reading).
+bool ParseEvents(const std::string& body, nlohmann::json& events);
+// True for "127.0.0.1:port", "localhost:port" and "[::1]:port".
+bool AllowedHost(const std::string& host, int port);
 
 class TWebServer {
  public:
@@ -66,13 +77,15 @@ class TWebServer {
   static std::string PageHtml(const std::string& nonce);
 
  private:
-  void Routes();
+  int CheckHead(const THttpRequest& req, THttpResponse& res);
+  void Handle(const THttpRequest& req, THttpResponse& res);
 
   std::string token_;
   TSnapshotStore& store_;
   TServerHooks hooks_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  std::unique_ptr<THttpListener> server_;
+  int port_ = 0;
+  std::atomic<int> uploads_{0};
 };
 
 }  // namespace zn::webhost

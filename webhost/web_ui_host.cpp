@@ -66,10 +66,14 @@ TWebUiHost::TWebUiHost(TWebRenderer& renderer, std::string filesDir)
 json TWebUiHost::Wait(json dialog) {
   if (closing_ || Application().Terminated()) return nullptr;
   json accepts = dialog;
+  const bool upload = dialog.value("type", "") == "open";
   int id = renderer_.OpenDialog(std::move(dialog));
   dialogs_[id] = std::move(accepts);
+  const int outer_upload = open_upload_.load();
+  if (upload) open_upload_ = id;
   renderer_.Publish();
   Application().RunUntil([&] { return answers_.count(id) > 0 || Application().Terminated(); });
+  open_upload_ = outer_upload;
   dialogs_.erase(id);
   renderer_.CloseDialog(id);
   renderer_.Publish();

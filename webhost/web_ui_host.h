@@ -1,5 +1,6 @@
 // TWebUiHost: the UiHost of the web host. Messages, questions, date and file choices become
-// dialogs of the page; modal forms become roots of the page. Each waits, on the logic thread,
+// dialogs of the page; modal forms become roots of the page. A dialog is modal: while it is
+// open, the page's events go to it alone (TopDialog). Each waits, on the logic thread,
 // in the application's nested loop until the page's answer event has been handled, so the
 // handler that asked simply gets its answer, and every other event goes on meanwhile.
 //
@@ -13,6 +14,7 @@
 // Threads: everything on the logic thread.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +47,12 @@ class TWebUiHost : public UiHost {
   // or the answer does not fit it (a button it did not offer, a bad date, a name with a folder).
   bool Answer(int id, const nlohmann::json& answer);
 
+  // The dialog that takes the page's events now: the last one opened that is still open; 0 when
+  // none is. While one is open, the forms below it take no events.
+  int TopDialog() const { return dialogs_.empty() ? 0 : dialogs_.rbegin()->first; }
+  // Any thread: true while open-file dialog `id` waits for its upload.
+  bool UploadExpected(int id) const { return id != 0 && open_upload_.load() == id; }
+
   // Saved files that exist now and were not offered yet move to the renderer's downloads.
   void OfferSavedFiles();
   // The path of a download the page may fetch, "" when `name` is none of them.
@@ -68,6 +76,7 @@ class TWebUiHost : public UiHost {
   std::vector<std::string> pending_saves_;
   std::vector<std::string> offered_;
   bool closing_ = false;
+  std::atomic<int> open_upload_{0};  // the open-file dialog waiting for its file
 };
 
 }  // namespace zn::webhost

@@ -117,6 +117,11 @@ try {
     const zp = window.znPage;
     const edit = [...zp.nodes.values()].find((n) => n.n === 'DBEobs_erva' || n.n === 'DBEnum_radi');
     const out = [];
+    // The warm-up page held the screen: this one takes it over, or its edits would be ignored.
+    const claim = zp.send({ type: 'takeover' });
+    await new Promise((resolve) => {
+      zp.onState = () => { if (zp.acked >= claim) { zp.onState = null; resolve(); } };
+    });
     for (let i = 0; i < 50; ++i) {
       const t0 = performance.now();
       const seq = zp.send({ type: 'edit', id: edit.id, text: 'texto ' + i });

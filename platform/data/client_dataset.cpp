@@ -83,7 +83,8 @@ void TClientDataSet::Refresh() {
   CheckActive();
   CheckBrowseMode();
   Fire(BeforeRefresh);
-  if (ChangeCount() > 0) throw EDatabaseError("Must apply updates before refreshing data");
+  if (ChangeCount() > 0)
+    throw EDatabaseError("Hay cambios sin aplicar: aplíquelos antes de refrescar los datos");
   ReloadPacket(FetchPacket());
   Fire(AfterRefresh);
 }
@@ -187,7 +188,23 @@ int TClientDataSet::ApplyUpdates(int /*MaxErrors*/) {
   std::vector<int> columns;
   TDelta delta = BuildDelta(ids, columns);
   if (delta.Rows.empty()) return 0;
-  TApplyResult result = Server().AS_ApplyUpdates(provider_name_, delta);
+  TApplyResult result;
+  if (!raise_unreconciled_) {
+    result = Server().AS_ApplyUpdates(provider_name_, delta);
+  } else {
+    try {
+      result = Server().AS_ApplyUpdates(provider_name_, delta);
+    } catch (const EDatabaseError& e) {
+      // Nothing was written: every row failed with the server's message.
+      result = TApplyResult();
+      for (size_t r = 0; r < delta.Rows.size(); ++r) {
+        TReconcileError err;
+        err.RowIndex = r;
+        err.Message = e.Message();
+        result.Errors.push_back(std::move(err));
+      }
+    }
+  }
   if (result.Errors.empty()) {
     CopyAssigned(result, ids);
     MergeRows();
@@ -319,7 +336,57 @@ void SClientDataSet::SetCommandText(std::string text) {
 void SClientDataSet::ApplyOwnChanges() {
   if (ProviderName().empty() || !RemoteServer()) return;
   if (ChangeCount() == 0) return;
-  ApplyUpdates(0);
+  std::vector<int64_t> logged;
+  for (size_t i = 0; i < Rows().size(); ++i)
+    if (!Rows()[i].Dead && Rows()[i].Status != usUnmodified) logged.push_back(int64_t(i));
+  unsaved_.clear();
+  int failures = 0;
+  try {
+    failures = ApplyUpdates(0);
+  } catch (...) {
+    KeepUnsaved(logged);
+    throw;
+  }
+  if (failures > 0) KeepUnsaved(logged);
+}
+
+void SClientDataSet::KeepUnsaved(const std::vector<int64_t>& logged) {
+  // A handler may have put the failed record back in edit already (the module does).
+  const int64_t editing = EditBufferActive() ? CurrentRowId() : -1;
+  int64_t reopen = -1;
+  for (int64_t id : logged) {
+    TRecordData& r = Rows()[size_t(id)];
+    if (r.Dead || r.Status == usUnmodified) continue;  // cancelled or refreshed by the handler
+    if (r.Status == usDeleted || (editing >= 0 && id != editing)) {
+      RevertRow(r);
+    } else {
+      unsaved_.push_back(id);
+      if (id != editing) reopen = id;
+    }
+  }
+  if (editing >= 0) return;
+  Resync(CurrentRowId());
+  if (reopen < 0) return;
+  // The record shows it is not saved: back in edit, holding what the person wrote.
+  try {
+    if (!MoveCursorTo(reopen)) throw EDatabaseError("the record is not visible");
+    Edit();
+  } catch (...) {
+    for (int64_t id : unsaved_) RevertRow(Rows()[size_t(id)]);
+    unsaved_.clear();
+    Resync(CurrentRowId());
+  }
+}
+
+void SClientDataSet::EditCancelled() {
+  if (unsaved_.empty()) return;
+  // The person gave up the failed change: it leaves the log and the record shows what is saved.
+  for (int64_t id : unsaved_) {
+    TRecordData& r = Rows()[size_t(id)];
+    if (!r.Dead && r.Status != usUnmodified) RevertRow(r);
+  }
+  unsaved_.clear();
+  Resync(CurrentRowId());
 }
 
 void SClientDataSet::AfterPostApply() {

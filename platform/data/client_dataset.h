@@ -115,15 +115,18 @@ class TClientDataSet : public TDataSet {
   // RemoteServer is not set, "Missing data provider or data packet" without ProviderName.
   IAppServer& Server();
   // When set, ApplyUpdates raises the first failure as EDatabaseError (with the server's
-  // message) when no OnReconcileError handler is assigned, after the rows were left in the log.
+  // message) when no OnReconcileError handler is assigned, after the rows were left in the log;
+  // and a failure of the call itself (EDatabaseError from the server) is a failure of every row
+  // of the delta, reconciled as such (its message, no current values).
   bool raise_unreconciled_ = false;
+  // Undoes the row's logged change (an inserted row disappears); the view is not rebuilt.
+  void RevertRow(TRecordData& row);
 
  private:
   friend class SDCOMConnection;
   TDelta BuildDelta(std::vector<int64_t>& rowIds, std::vector<int>& columns) const;
   void CopyAssigned(const TApplyResult& result, const std::vector<int64_t>& rowIds);
   void MergeRows();
-  void RevertRow(TRecordData& row);
 
   std::string provider_name_;
   SDCOMConnection* remote_server_ = nullptr;
@@ -141,7 +144,11 @@ class TClientDataSet : public TDataSet {
 // After every Post and Delete that logged a change, ApplyUpdates runs (when the dataset has a
 // provider). Failed rows go to OnReconcileError; without a handler the first failure is raised
 // as EDatabaseError with the server's message (after AfterApplyUpdates), so a failed save never
-// passes silently.
+// passes silently. A failure of the call itself (the server could not commit) counts as a
+// failure of every row. A failed save stays visibly unsaved and is never sent by a later save of
+// another record: a failed delete is undone (the record is back); a failed insert or change is
+// back in edit with the person's values (unless the handler already put it there), and stays in
+// the log only for that edit: posting it again retries it, cancelling it undoes it.
 class SClientDataSet : public TClientDataSet {
  public:
   SClientDataSet();
@@ -167,6 +174,11 @@ class SClientDataSet : public TClientDataSet {
  private:
   void SQLChanged();
   void ApplyOwnChanges();
+  void EditCancelled() override;
+  // After a failed apply of `logged` (the rows that were in the log): see the class comment.
+  void KeepUnsaved(const std::vector<int64_t>& logged);
+
+  std::vector<int64_t> unsaved_;  // failed rows kept in the log for the edit that retries them
 
   TStringList sql_;
   bool syncing_ = false;

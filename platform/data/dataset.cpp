@@ -178,11 +178,11 @@ TDataSet::~TDataSet() {
 }
 
 void TDataSet::CheckActive() const {
-  if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+  if (!Active()) throw EDatabaseError("No se puede realizar esta operación con los datos cerrados");
 }
 
 void TDataSet::CheckInactive() const {
-  if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+  if (Active()) throw EDatabaseError("No se puede realizar esta operación con los datos abiertos");
 }
 
 void TDataSet::CheckBrowse() const {
@@ -303,14 +303,14 @@ const Variant& TDataSet::ReadValue(const TField& f) const {
 
 bool TDataSet::AcceptsFieldWrite(const TField& f) const {
   if (state_ == dsCalcFields) {
-    if (f.kind_ == fkData) throw EDatabaseError("Dataset not in edit or insert mode");
+    if (f.kind_ == fkData) throw EDatabaseError("Los datos no están en edición ni en inserción");
     if (f.calc_slot_ < 0) throw EDatabaseError("Field '" + f.FieldName() + "' is not bound");
     return true;
   }
   if (state_ != dsEdit && state_ != dsInsert)
-    throw EDatabaseError("Dataset not in edit or insert mode");
+    throw EDatabaseError("Los datos no están en edición ni en inserción");
   if (f.read_only_ && f.kind_ != fkLookup)
-    throw EDatabaseError("Field '" + f.DisplayLabel() + "' cannot be modified");
+    throw EDatabaseError("El campo '" + f.DisplayLabel() + "' no se puede modificar");
   if (f.kind_ == fkData ? f.column_ < 0 : f.calc_slot_ < 0)
     throw EDatabaseError("Field '" + f.FieldName() + "' is not bound");
   return false;
@@ -319,7 +319,7 @@ bool TDataSet::AcceptsFieldWrite(const TField& f) const {
 void TDataSet::WriteValue(TField& f, const Variant& converted) {
   // OnValidate may have changed the state (a handler that cancels, say).
   if (state_ != dsEdit && state_ != dsInsert)
-    throw EDatabaseError("Dataset not in edit or insert mode");
+    throw EDatabaseError("Los datos no están en edición ni en inserción");
   if (f.kind_ == fkData) {
     buffer_[size_t(f.column_)] = converted;
     modified_ = true;
@@ -708,7 +708,7 @@ void TDataSet::SetRecNo(int recNo) {
 void TDataSet::ReadRecord(int recNo, const std::function<void()>& reader) {
   CheckActive();
   if (recNo < 1 || recNo > int(view_.size()))
-    throw EDatabaseError("Record " + std::to_string(recNo) + " does not exist");
+    throw EDatabaseError("El registro " + std::to_string(recNo) + " no existe");
   if (filter_row_) throw EDatabaseError("A record is already being read");
   const std::vector<Variant>* row = &rows_[size_t(view_[size_t(recNo - 1)])].Values;
   read_row_ = view_[size_t(recNo - 1)];
@@ -785,7 +785,7 @@ bool TDataSet::BookmarkValid(const TBookmark& b) const {
 void TDataSet::GotoBookmark(const TBookmark& b) {
   CheckActive();
   CheckBrowseMode();
-  if (!BookmarkValid(b)) throw EDatabaseError("Record not found");
+  if (!BookmarkValid(b)) throw EDatabaseError("Registro no encontrado");
   auto it = std::find(view_.begin(), view_.end(), b.Row);
   Fire(BeforeScroll);
   DoScroll(int(it - view_.begin()), false, false);
@@ -868,7 +868,7 @@ void TDataSet::Edit() {
     Insert();
     return;
   }
-  if (read_only_) throw EDatabaseError("Cannot modify a read-only dataset");
+  if (read_only_) throw EDatabaseError("No se pueden modificar datos de solo lectura");
   Fire(BeforeEdit);
   if (state_ != dsBrowse || cur_ < 0) return;  // the handler moved us on
   buffer_ = rows_[size_t(view_[size_t(cur_)])].Values;
@@ -888,7 +888,7 @@ void TDataSet::Append() {
 
 void TDataSet::StartInsert(bool append) {
   CheckActive();
-  if (read_only_) throw EDatabaseError("Cannot modify a read-only dataset");
+  if (read_only_) throw EDatabaseError("No se pueden modificar datos de solo lectura");
   CheckBrowseMode();
   Fire(BeforeInsert);
   Fire(BeforeScroll);
@@ -921,7 +921,8 @@ void TDataSet::StartInsert(bool append) {
 void TDataSet::CheckRequiredFields() {
   for (TField* f : fields_.items_) {
     if (f->kind_ != fkData || !f->Required()) continue;
-    if (f->IsNull()) throw EDatabaseError("Field '" + f->DisplayLabel() + "' must have a value");
+    if (f->IsNull())
+      throw EDatabaseError("El campo '" + f->DisplayLabel() + "' debe tener un valor");
   }
 }
 
@@ -994,6 +995,7 @@ void TDataSet::Cancel() {
   buffer_.clear();
   modified_ = false;
   SetState(dsBrowse);
+  EditCancelled();
   if (inserting) cur_ = std::min(insert_return_, int(view_.size()) - 1);
   if (view_.empty()) {
     cur_ = -1;
@@ -1013,8 +1015,8 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (view_.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
-  if (read_only_) throw EDatabaseError("Cannot modify a read-only dataset");
+  if (view_.empty()) throw EDatabaseError("No se puede realizar esta operación sin registros");
+  if (read_only_) throw EDatabaseError("No se pueden modificar datos de solo lectura");
   Fire(BeforeDelete);
   Fire(BeforeScroll);
   if (cur_ < 0 || view_.empty()) return;

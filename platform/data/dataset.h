@@ -304,6 +304,8 @@ class TDataSet {
   // Runs after AfterPost / AfterDelete (a client dataset that applies by itself does it here).
   virtual void AfterPostApply() {}
   virtual void AfterDeleteApply() {}
+  // Runs in Cancel once the edit buffer is dropped, before the view is updated and AfterCancel.
+  virtual void EditCancelled() {}
 
   void CheckActive() const;
   void CheckInactive() const;

@@ -51,9 +51,9 @@ int64_t RoundToInt64(double d) {
 
 void RangeCheck(const TField& f, int64_t v, int64_t lo, int64_t hi) {
   if (v < lo || v > hi)
-    throw EDatabaseError(std::to_string(v) + " is not a valid value for field '" +
-                         f.DisplayLabel() + "'. The allowed range is " + std::to_string(lo) +
-                         " to " + std::to_string(hi));
+    throw EDatabaseError(std::to_string(v) + " no es un valor válido para el campo '" +
+                         f.DisplayLabel() + "': el rango permitido es de " + std::to_string(lo) +
+                         " a " + std::to_string(hi));
 }
 
 }  // namespace
@@ -87,7 +87,23 @@ void TField::SetVisible(bool v) {
 
 int TField::DisplayWidth() const {
   if (display_width_ > 0) return display_width_;
-  return size_ > 0 ? size_ : 10;
+  switch (data_type_) {
+    case TFieldType::ftSmallint:
+      return 6;
+    case TFieldType::ftInteger:
+      return 11;
+    case TFieldType::ftLargeint:
+      return 15;
+    case TFieldType::ftBoolean:
+      return 5;
+    case TFieldType::ftDateTime:
+      return 10;  // the short date format
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+      return 10;
+    default:
+      return size_ > 0 ? size_ : 10;
+  }
 }
 
 // Converts a value being written to the field's kind.
@@ -119,7 +135,8 @@ Variant TField::Convert(const Variant& v) const {
     }
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
-      return Variant(text ? StrToFloat(v.AsString()) : v.AsFloat());
+      // A text is read as a person types it: the displayed form (thousands, currency) too.
+      return Variant(text ? DisplayTextToFloat(v.AsString()) : v.AsFloat());
     case TFieldType::ftDateTime:
       return Variant::Date(v.AsDateTime());
     case TFieldType::ftBoolean:
@@ -127,7 +144,13 @@ Variant TField::Convert(const Variant& v) const {
     case TFieldType::ftString:
     case TFieldType::ftFixedChar: {
       std::string s = v.AsString();
-      if (size_ > 0) s = CutChars(s, size_);
+      // A calculated or looked-up text is never stored: a longer one (a 100-character name
+      // in a 50-character display field) shows cut, as before.
+      if (size_ > 0 && kind_ != fkData) return Variant(CutChars(s, size_));
+      // A longer text is refused whole: cutting it would store something nobody wrote.
+      if (size_ > 0 && CutChars(s, size_).size() < s.size())
+        throw EDatabaseError("The value is too long for field '" + DisplayLabel() +
+                             "': at most " + std::to_string(size_) + " characters");
       return Variant(std::move(s));
     }
     case TFieldType::ftMemo:

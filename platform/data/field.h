@@ -19,8 +19,8 @@
 //      mode". A ReadOnly field raises EDatabaseError "Field '<name>' cannot be modified".
 //   2. The value is converted to the field's kind: empty text and unassigned become Null, text
 //      is read as a number or a date (EConvertError when it is not one), doubles written to
-//      integer fields are rounded, texts are cut to Size characters. An integer outside the
-//      field's range raises EDatabaseError. Empty text written to a text field stores Null.
+//      integer fields are rounded. A text longer than Size characters, or an integer outside the
+//      field's range, raises EDatabaseError (the text is never cut). Empty text written to a text field stores Null.
 //   3. OnValidate runs. While it runs, every read of this field (through this object or by name)
 //      returns the proposed value. If it raises, the field keeps its old value and the error
 //      reaches the writer.
@@ -117,6 +117,8 @@ class TField {
   const std::string& DisplayName() const { return DisplayLabel(); }
   bool Visible() const { return visible_; }
   void SetVisible(bool v);
+  // Characters the field's text takes: the width set, else by kind (small integer 6, integer 11,
+  // large integer 15, float 10, date 10, Boolean 5, text its size).
   int DisplayWidth() const;
   void SetDisplayWidth(int w) { display_width_ = w; }
   // Format pattern for display: FormatFloat patterns for numbers, FormatDateTime patterns for

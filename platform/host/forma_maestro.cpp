@@ -105,7 +105,7 @@ void TfrmFormaMaestro::BuildMembers() {
   DBQbe1 = NewComponent<TZSDBQbe>(this, "DBQbe1");
   DBQbe1->SetParent(PnlBotones);
   DBQbe1->SetBounds(276, 5, 75, 25);
-  DBQbe1->SetCaption("Query");
+  DBQbe1->SetCaption("Consultar");
 
   ZNvgdrFrm = NewComponent<TZNavegador>(this, "ZNvgdrFrm");
   ZNvgdrFrm->SetParent(PnlBotones);
@@ -128,7 +128,8 @@ void TfrmFormaMaestro::BuildMembers() {
 
   PnlGrid = NewComponent<TPanel>(this, "PnlGrid");
   PnlGrid->SetParent(this);
-  PnlGrid->SetAlign(TAlign::alTop);
+  // The list takes what the window has left; the record's scroll box keeps its height below it.
+  PnlGrid->SetAlign(TAlign::alClient);
   PnlGrid->SetHeight(260);
   DBGFrm = NewComponent<TZolvexDBgrid>(this, "DBGFrm");
   DBGFrm->SetParent(PnlGrid);
@@ -137,7 +138,8 @@ void TfrmFormaMaestro::BuildMembers() {
 
   ScBFrm = NewComponent<TScrollBox>(this, "ScBFrm");
   ScBFrm->SetParent(this);
-  ScBFrm->SetAlign(TAlign::alClient);
+  ScBFrm->SetAlign(TAlign::alBottom);
+  ScBFrm->SetHeight(382);
 
   ZDtstLgFrm = NewComponent<TZDatasetLog>(this, "ZDtstLgFrm");
 

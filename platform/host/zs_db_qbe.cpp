@@ -85,7 +85,7 @@ std::string NumberText(double v) {
 }  // namespace
 
 TZSDBQbe::TZSDBQbe() {
-  SetCaption("Query");
+  SetCaption("Consultar");
 }
 TZSDBQbe::~TZSDBQbe() = default;
 
@@ -151,7 +151,7 @@ std::string TZSDBQbe::Literal(const TField& field, const std::string& value) con
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency: {
       double d;
-      if (!TryStrToFloat(text, d)) throw bad();
+      if (!TryDisplayTextToFloat(text, d)) throw bad();
       return NumberText(d);
     }
     case TFieldType::ftDateTime: {

@@ -256,6 +256,9 @@ class TWinControl : public TControl {
   // Returns the key that remains, for the caller to apply.
   char KeyPress(char key);
   TKeyPressEvent OnKeyPress;
+  // A key OnKeyPress left that the control answers itself before the form does (Escape in a
+  // data-aware edit). True when it was used.
+  virtual bool ControlKey(char /*key*/) { return false; }
 
   // Whether a click of the user moves the focus here (edits, buttons, boxes, grids); panels,
   // group boxes and scroll boxes keep it where it is.

@@ -150,6 +150,17 @@ bool TDBEdit::UserEdit(std::string_view text) {
   return true;
 }
 
+bool TDBEdit::ControlKey(char key) {
+  if (key != 27) return false;
+  if (link_.IsModified()) {
+    Reset();
+    return true;
+  }
+  if (!link_.Editing() || !link_.DataSource()->DataSet()) return false;
+  link_.DataSource()->DataSet()->Cancel();
+  return true;
+}
+
 void TDBEdit::DoEnter() {
   focused_ = true;
   if (!link_.IsModified()) LoadFromField();

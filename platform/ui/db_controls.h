@@ -112,6 +112,10 @@ class TDBEdit : public TCustomEdit, public TDBControlLink {
   bool UserEdit(std::string_view text) override;
   // The user pressed Escape: the text goes back to the field's.
   void Reset() { link_.Reset(); }
+  // Escape as the desktop's edit takes it: the first undoes the text typed and not yet written
+  // (Reset); with nothing to undo, it cancels the record being inserted or edited. False when
+  // neither applies (the form's Cancel button may take it).
+  bool ControlKey(char key) override;
 
   void DoEnter() override;
   // Writes pending text first; a refused value raises and keeps the focus.

@@ -71,9 +71,24 @@ void TColumn::SetButtonStyle(TColumnButtonStyle style) {
   Changed("ButtonStyle");
 }
 
+int TColumn::Width() const {
+  return width_assigned_ ? width_ : DefaultWidth();
+}
+
+int TColumn::DefaultWidth() const {
+  TField* f = Field();
+  if (!f) return width_;
+  // Characters, not bytes: accented titles count once per letter.
+  size_t chars = 0;
+  for (unsigned char ch : title_.Caption()) chars += (ch & 0xC0) != 0x80;
+  const int text = std::max(f->DisplayWidth(), int(chars));
+  return text * kCharWidth + kCellPadding;
+}
+
 void TColumn::SetWidth(int width) {
-  if (width_ == width) return;
+  if (width_assigned_ && width_ == width) return;
   width_ = width;
+  width_assigned_ = true;
   Changed("Width");
 }
 
@@ -194,6 +209,15 @@ void TDBGrid::CommitEdit() {
 void TDBGrid::CancelEdit() {
   editor_modified_ = false;
   editor_text_.clear();
+}
+
+bool TDBGrid::ControlKey(char key) {
+  TDataSet* ds = DataSet();
+  if (key != 27 || !ds || !ds->Active() || (ds->State() != dsInsert && ds->State() != dsEdit))
+    return false;
+  CancelEdit();
+  ds->Cancel();
+  return true;
 }
 
 bool TDBGrid::UserSelectColumn(int index) {

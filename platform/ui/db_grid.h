@@ -76,8 +76,14 @@ class TColumn {
   void SetVisible(bool value);
   TColumnButtonStyle ButtonStyle() const { return button_style_; }
   void SetButtonStyle(TColumnButtonStyle style);
-  int Width() const { return width_; }
+  // The width set, or until one is the default width: the field's DisplayWidth in characters of
+  // the grid's font (kCharWidth pixels), widened to the title's text, plus the cell's padding;
+  // 64 without a field.
+  int Width() const;
   void SetWidth(int width);
+  int DefaultWidth() const;
+  static constexpr int kCharWidth = 7;
+  static constexpr int kCellPadding = 14;
   TAlignment Alignment = TAlignment::taLeftJustify;
   // The texts offered in the cell's drop-down list.
   TStringList& PickList() { return pick_list_; }
@@ -102,6 +108,7 @@ class TColumn {
   bool visible_ = true;
   TColumnButtonStyle button_style_ = TColumnButtonStyle::cbsAuto;
   int width_ = 64;
+  bool width_assigned_ = false;
   TStringList pick_list_;
 };
 
@@ -191,6 +198,9 @@ class TDBGrid : public TWinControl {
   bool UserPickItem(int index);
   // The ellipsis button of the selected cell (only a column that shows one).
   bool UserEditButtonClick();
+  // Escape as the desktop grid takes it: drops the editor's pending text and cancels the record
+  // being inserted or edited. False when the dataset is browsing.
+  bool ControlKey(char key) override;
 
   TNotifyEvent OnColEnter;
   TNotifyEvent OnColExit;

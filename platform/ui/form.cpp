@@ -245,6 +245,7 @@ bool TForm::UserKeyPress(char key) {
   if (focused_) {
     key = focused_->KeyPress(key);
     if (key == 0) return true;
+    if (focused_->ControlKey(key)) return true;
   }
   if (key == '\t') {
     SelectNext();

@@ -48,6 +48,14 @@ TEST_F(DemoLoginTest, GeneratedOnceIntoAPrivateFileThenRead) {
   ASSERT_EQ(stat(first.PasswordFile.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_TRUE(CanLogIn(first.Password));
+  // The database and its journal are the owner's alone, as the password file.
+  auto open = CreateAppServer({"sqlite", db_, "", "ADMIN", first.Password});
+  for (const char* suffix : {"", "-wal"}) {
+    SCOPED_TRACE(suffix);
+    ASSERT_EQ(stat((db_ + suffix).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  open.reset();
 
   TDemoLogin second = PrepareDemoDatabase("sqlite", db_);
   EXPECT_FALSE(second.Created);
@@ -68,6 +76,28 @@ TEST_F(DemoLoginTest, EnvironmentPasswordIsUsedAndNotWritten) {
   EXPECT_FALSE(std::filesystem::exists(login.PasswordFile));
   EXPECT_TRUE(CanLogIn("clave-de-entorno-1"));
   EXPECT_FALSE(CanLogIn("clave-de-entorno-2"));
+}
+
+// A database file that cannot be used is named in the message, whatever is wrong with it.
+TEST_F(DemoLoginTest, ADamagedOrUnreadableDatabaseIsNamed) {
+  TDemoLogin demo = PrepareDemoDatabase("sqlite", db_);
+  const std::string damaged = db_ + ".damaged", folder = db_ + ".folder";
+  {
+    std::ofstream out(damaged, std::ios::binary);
+    out << std::string(8192, 'x');
+  }
+  std::filesystem::create_directories(folder);
+  for (const std::string& file : {damaged, folder}) {
+    SCOPED_TRACE(file);
+    try {
+      CreateAppServer({"sqlite", file, "", "ADMIN", demo.Password});
+      ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("'" + file + "'"), std::string::npos) << e.Message();
+    }
+  }
+  std::filesystem::remove(damaged);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

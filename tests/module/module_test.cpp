@@ -287,6 +287,18 @@ TEST_F(ModuleTest, SessionValuesAndTheExtraParameterLine) {
   EXPECT_EQ(gStParHpv.size(), 4u + 70000u);
   Lib().Unload();
 
+  // About 1 MB of AND tokens (once read in quadratic time in their number): the first is the
+  // condition, the others leave the list, the rest keep their order.
+  std::string ands;
+  for (int i = 0; i < 100000; ++i) ands += (i % 2 ? "and" : "AND") + std::to_string(i) + " p" + std::to_string(i) + " ";
+  a.extra = ands;
+  LoadW(a);
+  EXPECT_EQ(gStParHpv, "AND0");
+  ASSERT_EQ(gSlParams->Count(), 100000);
+  EXPECT_EQ(gSlParams->Strings(0), "p0");
+  EXPECT_EQ(gSlParams->Strings(99999), "p99999");
+  Lib().Unload();
+
   // Blanks only: the line is left as it is and the list is not touched.
   gSlParams = std::make_unique<TStringList>(TStringList{"kept"});
   a.extra = "   ";

@@ -121,7 +121,7 @@ TEST(DateTime, DateToStrAndBack) {
   }
   EXPECT_THROW(
       try { StrToDate("x"); } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'x' is not a valid date");
+        EXPECT_STREQ(e.what(), "'x' no es una fecha válida");
         throw;
       },
       EConvertError);

@@ -4,11 +4,13 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/sys_utils.h"
+#include "tests/rtl/separators_guard.h"
 
 namespace zn {
 namespace {
 
 TEST(Format, Cases) {
+  TSeparatorsGuard english('.', ',');  // the table is written with the desktop's English separators
   static const struct {
     const char* fmt;
     std::vector<Variant> args;
@@ -66,6 +68,7 @@ TEST(Format, Errors) {
 }
 
 TEST(Format, FormatFloat) {
+  TSeparatorsGuard english('.', ',');  // the table is written with the desktop's English separators
   static const struct {
     const char* pattern;
     double value;

@@ -1,4 +1,5 @@
 #include "rtl/sys_utils.h"
+#include "tests/rtl/separators_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,14 @@ TEST(SysUtils, StrToIntIsStrict) {
     StrToInt("12a");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'12a' is not a valid integer value");
+    EXPECT_EQ(e.Message(), "'12a' no es un número entero válido");
   }
   EXPECT_EQ(StrToInt64("9000000000"), 9000000000LL);
   EXPECT_THROW(StrToInt64("99999999999999999999"), EConvertError);
 }
 
 TEST(SysUtils, FloatToStr) {
+  TSeparatorsGuard english('.', ',');  // the table is written with the desktop's English separators
   static const struct {
     double value;
     const char* text;
@@ -52,13 +54,65 @@ TEST(SysUtils, FloatToStr) {
       {0.1, "0.1"},       {-2.5e30, "-2.5E30"}, {1234567.25, "1234567.25"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.text;
+  EXPECT_EQ(FloatToStrInvariant(2.5), "2.5");
   FormatSettings().DecimalSeparator = ',';
   EXPECT_EQ(FloatToStr(2.5), "2,5");
+  EXPECT_EQ(FloatToStrInvariant(2.5), "2.5");  // for programs: the point whatever the settings
   EXPECT_EQ(StrToFloat("2,5"), 2.5);
-  FormatSettings().DecimalSeparator = '.';
+}
+
+// The process starts with the module's users' settings: dd/MM/yyyy, decimal comma, thousands
+// point; what a person types in the displayed form reads back.
+TEST(SysUtils, DefaultSettingsAndTypedNumbers) {
+  const TFormatSettings defaults;
+  EXPECT_EQ(defaults.DecimalSeparator, ',');
+  EXPECT_EQ(defaults.ThousandSeparator, '.');
+  EXPECT_EQ(defaults.ShortDateFormat, "dd/MM/yyyy");
+  const TFormatSettings saved = FormatSettings();
+  FormatSettings() = defaults;
+  FormatSettings().CurrencyString = "S/";
+  static const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"1000000,50", true, 1000000.5},
+      {"1.000.000", true, 1000000},
+      {"1.000.000,50", true, 1000000.5},
+      {"S/1.000,25", true, 1000.25},
+      {"S/ 12", true, 12},
+      {"-S/3,00", true, -3},
+      {"12 S/", true, 12},
+      {"-1.234", true, -1234},
+      {"1.5", true, 1.5},
+      {"12.34.567", false, 0},
+      {"1.0000", true, 1},
+      {".100", true, 0.1},
+      {"1..000", false, 0},
+      {"abc", false, 0},
+      {"", false, 0},
+      {"1.000,5e2", true, 100050},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = -1;
+    EXPECT_EQ(TryDisplayTextToFloat(c.text, v), c.ok);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value);
+    }
+  }
+  try {
+    DisplayTextToFloat("abc");
+    ADD_FAILURE();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'abc' no es un número válido");
+  }
+  EXPECT_EQ(FloatToStr(1234.5), "1234,5");
+  FormatSettings() = saved;
 }
 
 TEST(SysUtils, StrToFloat) {
+  TSeparatorsGuard english('.', ',');  // the table is written with the desktop's English separators
   static const struct {
     const char* text;
     bool ok;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/exceptions.h"
+#include "tests/rtl/separators_guard.h"
 
 namespace zn {
 namespace {
@@ -29,6 +30,7 @@ TEST(Variant, KindsAndNullConversions) {
 }
 
 TEST(Variant, Conversions) {
+  TSeparatorsGuard english('.', ',');  // the table is written with the desktop's English separators
   EXPECT_EQ(Variant("42").AsInteger(), 42);
   EXPECT_EQ(Variant(" 2.5 ").AsFloat(), 2.5);
   EXPECT_THROW(Variant("4x").AsInteger(), EConvertError);

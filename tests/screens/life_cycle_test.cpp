@@ -354,7 +354,7 @@ TEST_P(LifeCycleTest, PostErrors) {
       {"Error: LA FECHA DESDE DE LA INCAPACIDAD ES MENOR A LA FECHA DEL REGISTRO ATEP (10/03/2025)",
        true},
       {"La Fecha Desde de la Incapacidad es menor a la Fecha del Registro ATEP", false},
-      {"Field 'Identificación' must have a value", false},
+      {"El campo 'Identificación' debe tener un valor", false},
   };
   GoTo(5);
   for (const auto& c : cases) {
@@ -391,7 +391,7 @@ TEST_P(LifeCycleTest, PostErrors) {
     Q().Post();
     FAIL() << "a record without employee was posted";
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'Identificación' must have a value");
+    EXPECT_EQ(e.Message(), "El campo 'Identificación' debe tener un valor");
   }
   EXPECT_EQ(Q().State(), dsInsert);
   Q().Cancel();

@@ -31,8 +31,6 @@ fs.mkdirSync(artifacts, { recursive: true });
 
 const check = (cond, what) => { if (!cond) throw new Error('check failed: ' + what); };
 const step = (name) => console.log('-- ' + name);
-// The digits of a displayed amount, whatever its separators and currency symbol.
-const digits = (text) => (text || '').replace(/[^0-9]/g, '');
 let host, browser, failed = false;
 try {
   host = await startHost(hostPath, ['--db', path.join(work, 'demo.db'), '--port', '0'], work);
@@ -79,16 +77,18 @@ try {
   await page.locator('[data-name="SpBCalculaBase"]').click();
   await handled();
   check(await errorBox.count() === 0, 'no error box');
-  // January to May 2025: 17.86 M of accumulations over five months, by 30 days.
+  // January to May 2025: 17,86 M of accumulations over five months, by 30 days.
   const base = await page.locator('[data-name="DBEbas_liqu"]').inputValue();
-  check(digits(base) === '11906667', 'the daily base 119,066.67 shows: ' + base);
+  // Shown in the process's format: thousands point, decimal comma.
+  check(base.replace(/^\$/, '') === '119.066,67', 'the daily base 119.066,67 shows: ' + base);
 
   step('the server computes the value');
   await page.locator('[data-name="SpB6"]').click();
   await handled();
   check(await errorBox.count() === 0, 'no error box');
   const value = await page.locator('[data-name="DBEval_inca"]').inputValue();
-  check(digits(value) === '79377780', 'ten days at two thirds of the base: ' + value);
+  // The edit that takes the focus shows its text to type ("793777,80"), the others the display.
+  check(/^\$?793\.?777,80$/.test(value), 'ten days at two thirds of the base: ' + value);
   await page.screenshot({ path: path.join(artifacts, 'calculations.png'), fullPage: true });
   check((await dsState()) === 'insert', 'the record is still being inserted');
   await page.locator('[data-nav="cancel"]').click();

@@ -74,8 +74,8 @@ try {
   const date = page.locator('.zn-dialog[data-type="date"]');
   await date.waitFor();
   check((await date.locator('.zn-title').textContent()) === 'Fecha de corte', 'the dialog carries its caption');
-  check((await date.locator('input').inputValue()) === '2024-01-15', 'the dialog starts at the given date');
-  await date.locator('input').fill('2024-03-31');
+  check((await date.locator('input').inputValue()) === '15/01/2024', 'the dialog starts at the given date, as dd/mm/yyyy');
+  await date.locator('input').fill('31/03/2024');
   await date.locator('button', { hasText: 'Aceptar' }).click();
   await page.waitForFunction(() => document.querySelector('[data-name="LblResultado"]').textContent === '2024-03-31');
 

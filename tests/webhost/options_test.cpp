@@ -24,12 +24,22 @@ TEST(Options, ParsesEveryOptionInBothForms) {
   EXPECT_EQ(ParseOptions({}).Port, 8080);
   EXPECT_FALSE(ParseOptions({}).Password.has_value());
   EXPECT_TRUE(ParseOptions({"--password="}).Password.has_value());  // an empty password is given
+  EXPECT_EQ(ParseOptions({"--company", "007"}).Company, "7");
+}
+
+TEST(Options, UsageListsEveryOption) {
+  const std::string usage = UsageText();
+  for (const char* name : {"--db", "--pg", "--user", "--password", "--company", "--port",
+                           "--params", "--library", "--help"})
+    EXPECT_NE(usage.find(std::string("\n  ") + name + " "), std::string::npos) << name;
 }
 
 TEST(Options, RefusesBadInput) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--port", "http"},         {"--port", "70000"}, {"--port", "-1"}, {"--port"},
-      {"--db", "a", "--pg", "b"}, {"--verbose"},       {"db.sqlite"},
+      {"--port", "http"},         {"--port", "70000"}, {"--port", "-1"},    {"--port"},
+      {"--db", "a", "--pg", "b"}, {"--verbose"},       {"db.sqlite"},       {"--company", "abc"},
+      {"--company", ""},          {"--company", "0"},  {"--company", "-1"}, {"--company", "99999"},
+      {"--company", "1 "},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0]);
@@ -56,6 +66,12 @@ TEST(AccessToken, RandomHexAndComparedWhole) {
   EXPECT_FALSE(TokenEquals(a, a.substr(0, 31)));
   EXPECT_FALSE(TokenEquals(a, a + "0"));
   EXPECT_FALSE(TokenEquals("", ""));  // no token configured lets nobody in
+}
+
+TEST(Options, HelpWarnsThatAPasswordOnTheCommandLineIsSeenByOthers) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("lista de procesos"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("ZN_PASSWORD"), std::string::npos) << usage;
 }
 
 }  // namespace

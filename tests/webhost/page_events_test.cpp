@@ -163,16 +163,24 @@ TEST_F(PageEventsTest, QuestionWaitsForTheAnswerThatFits) {
   EXPECT_EQ(d["buttons"][0]["r"], mrYes);
   EXPECT_FALSE(Acked(s));  // the click is still running, inside the question
 
-  // Events keep running while the question waits; an answer it did not offer is ignored. The
-  // click holds the acknowledgement back until it ends.
+  // The question is modal: the form below takes no event while it waits (a second click on
+  // the button asks nothing more), and an answer it did not offer is ignored. The click holds
+  // the acknowledgement back until it ends.
   Send({{"type", "edit"}, {"id", page.IdOf("EdtNombre")}, {"text", "Ana"}});
+  Send({{"type", "click"}, {"id", page.IdOf("BtnPreguntar")}});
   Send({{"type", "answer"}, {"dialog", d["id"]}, {"r", mrOk}});
-  ASSERT_TRUE(page.WaitFor([&] { return page.Named("EdtNombre")["t"] == "Ana"; }));
+  logic.Call([] {});  // the events above have run
+  page.WaitFor([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_NE(page.Named("EdtNombre")["t"], "Ana");
   EXPECT_EQ(page.Dialogs(), 1u);
   EXPECT_FALSE(Acked(s));
 
   Send({{"type", "answer"}, {"dialog", d["id"]}, {"r", mrYes}});
   ASSERT_TRUE(page.WaitFor([&] { return Result() == "si" && page.Dialogs() == 0 && Acked(s); }));
+  EXPECT_NE(page.Named("EdtNombre")["t"], "Ana");
+  Send({{"type", "edit"}, {"id", page.IdOf("EdtNombre")}, {"text", "Ana"}});
+  ASSERT_TRUE(page.WaitFor([&] { return page.Named("EdtNombre")["t"] == "Ana"; }));
+  EXPECT_EQ(page.Dialogs(), 0u);
 }
 
 TEST_F(PageEventsTest, RefusedExitShowsTheErrorAndKeepsTheFocus) {
@@ -267,6 +275,40 @@ TEST_F(PageEventsTest, InputReachesOnlyControlsThePersonCanReach) {
   uint64_t last = Send({{"type", "resize"}, {"w", -5}, {"h", 800}});
   ASSERT_TRUE(page.WaitFor([&] { return Acked(last); }));
   EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{1200, 800}}));
+}
+
+// One tab holds the screen: the first that attaches; another one's events are acknowledged and do
+// nothing (its answers and its resizes included) until it takes the screen over.
+TEST_F(PageEventsTest, OneTabHoldsTheScreen) {
+  const int combo = page.IdOf("CmbEstado");
+  auto from = [&](const char* tab, json e) {
+    e["tab"] = tab;
+    return Send(std::move(e));
+  };
+  from("A", {{"type", "attach"}});
+  uint64_t s = from("B", {{"type", "attach"}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
+  EXPECT_EQ(page.meta.value("owner", ""), "A");
+
+  s = from("B", {{"type", "select"}, {"id", combo}, {"index", 1}});
+  from("B", {{"type", "resize"}, {"w", 900}, {"h", 500}});
+  uint64_t unnamed = Send({{"type", "select"}, {"id", combo}, {"index", 1}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s) && Acked(unnamed); }));
+  EXPECT_EQ(Result(), "");
+  EXPECT_TRUE(sizes.empty());
+
+  s = from("A", {{"type", "select"}, {"id", combo}, {"index", 0}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
+  EXPECT_EQ(Result(), "combo Pendiente");
+
+  from("B", {{"type", "takeover"}});
+  s = from("A", {{"type", "select"}, {"id", combo}, {"index", 1}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
+  EXPECT_EQ(page.meta.value("owner", ""), "B");
+  EXPECT_EQ(Result(), "combo Pendiente");
+  s = from("B", {{"type", "select"}, {"id", combo}, {"index", 1}});
+  ASSERT_TRUE(page.WaitFor([&] { return Acked(s); }));
+  EXPECT_EQ(Result(), "combo Aprobada");
 }
 
 TEST(WebUiHost, FileNamesNeverCarryAFolder) {

@@ -4,7 +4,18 @@
 (() => {
   const token = new URLSearchParams(location.search).get('t') || '';
   // Names this page's events, so that the host acknowledges them per page.
-  const pageId = Array.from(crypto.getRandomValues(new Uint8Array(8)), (b) => b.toString(16).padStart(2, '0')).join('');
+  const randomName = () => Array.from(crypto.getRandomValues(new Uint8Array(8)), (b) => b.toString(16).padStart(2, '0')).join('');
+  const pageId = randomName();
+  // Names this browser tab (kept across reloads of the tab): one tab at a time holds the screen.
+  let tabId = (() => {
+    try {
+      let t = sessionStorage.getItem('zn-tab');
+      if (!t) { t = randomName(); sessionStorage.setItem('zn-tab', t); }
+      return t;
+    } catch (e) {
+      return randomName();
+    }
+  })();
   const ROW_H = 23;        // grid row height in pixels (td height + border)
   const CHUNK = 100;       // grid rows fetched per request
   const EDIT_DELAY = 250;  // ms before typed text goes to the host
@@ -40,6 +51,7 @@
   function enqueue(ev) {
     ev.seq = ++seq;
     ev.page = pageId;
+    ev.tab = tabId;
     queue.push(ev);
     pump();
     busyCheck();
@@ -122,6 +134,7 @@
       const v = ensure(id, changed, full);
       if (!v) return;
       if (i === 0) {
+        v.el.classList.add('zn-main');
         if (v.el.parentNode !== app) app.appendChild(v.el);
       } else {
         let ov = document.getElementById('zn-modal-' + id);
@@ -143,11 +156,26 @@
       if (!mainRoot || el !== (views.get(mainRoot) || {}).el) el.remove();
     }
     resyncEdits();
+    renderElsewhere();
     renderDialogs();
+    markInactive();
     renderDownloads();
     renderReportProgress();
     syncFocus();
     busyCheck();
+  }
+
+  // A modal form or a dialog takes the person's input alone: every layer below the top one is
+  // inert and shown inactive, as the host ignores its events until the top one is closed.
+  function markInactive() {
+    const overlays = Array.from(document.getElementById('zn-overlays').children)
+      .filter((el) => el.classList.contains('zn-overlay'));
+    const layers = [document.getElementById('zn-app')].concat(overlays);
+    layers.forEach((el, i) => {
+      const below = i < layers.length - 1;
+      el.inert = below;
+      el.classList.toggle('zn-inactive', below);
+    });
   }
 
   function ensure(id, changed, full) {
@@ -321,6 +349,25 @@
 
   function colour(n) { return n.col || ''; }
 
+  // A caption as the desktop draws it: "&x" underlines x (its accelerator), "&&" is a '&'.
+  function setCaption(target, text) {
+    target.textContent = '';
+    const t = text || '';
+    let plain = '', done = false;
+    for (let i = 0; i < t.length; ++i) {
+      if (t[i] !== '&' || i + 1 >= t.length) { plain += t[i]; continue; }
+      ++i;
+      if (t[i] === '&' || done) { plain += t[i]; continue; }
+      done = true;
+      if (plain) target.appendChild(document.createTextNode(plain));
+      plain = '';
+      const u = el('u', 'zn-accel');
+      u.textContent = t[i];
+      target.appendChild(u);
+    }
+    if (plain) target.appendChild(document.createTextNode(plain));
+  }
+
   function update(v, n) {
     const e = v.el;
     e.classList.toggle('zn-hidden', !n.v);
@@ -334,12 +381,12 @@
         renderMenu(v, n.menu || []);
         break;
       case 'group':
-        v.legend.textContent = n.t || '';
+        setCaption(v.legend, n.t);
         v.legend.classList.toggle('zn-hidden', !n.t);
         e.disabled = !n.e;
         break;
       case 'radio': {
-        v.legend.textContent = n.t || '';
+        setCaption(v.legend, n.t);
         const items = n.it || [];
         v.items.style.gridTemplateColumns = 'repeat(' + Math.max(1, n.cols || 1) + ', auto)';
         v.items.textContent = '';
@@ -367,7 +414,7 @@
           if (!t || t.k !== 'tab' || t.tv === false) continue;
           const b = el('button');
           b.type = 'button';
-          b.textContent = t.t || t.n;
+          setCaption(b, t.t || t.n);
           b.dataset.tab = t.n || '';
           b.classList.toggle('zn-active', cid === n.ap);
           b.disabled = !n.e;
@@ -391,7 +438,7 @@
         break;
       }
       case 'check':
-        v.text.textContent = n.t || '';
+        setCaption(v.text, n.t);
         v.box.checked = n.ck === 1;
         v.box.indeterminate = n.ck === 2;
         v.box.disabled = !n.e;
@@ -420,15 +467,13 @@
         break;
       }
       case 'button': case 'speed': {
-        let text = (n.t || '').replace(/&(.)/g, '$1');
-        if (!text) text = n.glyph === 'date' ? '▦' : '…';
-        e.textContent = text;
+        if (n.t) setCaption(e, n.t);
+        else e.textContent = n.glyph === 'date' ? '▦' : '…';
         e.disabled = !n.e;
-        if (!n.hint && n.k === 'speed') e.title = n.n || '';
         break;
       }
       case 'label':
-        e.textContent = (n.t || '').replace(/&(.)/g, '$1');
+        setCaption(e, n.t);
         if (n.w > 0 && !n.t) e.style.minWidth = n.w + 'px';
         break;
       case 'nav':
@@ -505,7 +550,15 @@
     }
     const target = v.content;
     const frag = document.createDocumentFragment();
-    const block = (k) => { const b = div('zn-block'); b.appendChild(k.v.el); return b; };
+    // An aligned child keeps its height (top, bottom) or takes what is left (client); on the
+    // main screen the page's CSS makes them follow the window (app.css, .zn-main).
+    const block = (k) => {
+      const b = div('zn-block zn-al-' + k.n.al);
+      if (k.n.h > 0) b.style.setProperty('--zn-h', k.n.h + 'px');
+      b.appendChild(k.v.el);
+      return b;
+    };
+    target.classList.toggle('zn-fill', tops.length + middle.length + bottoms.length > 0);
     for (const k of tops) frag.appendChild(block(k));
     for (const k of middle) frag.appendChild(block(k));
     for (const r of rows) {
@@ -544,7 +597,7 @@
       const wrap = div('zn-menu');
       const b = el('button');
       b.type = 'button';
-      b.textContent = (m.t || '').replace(/&(.)/g, '$1');
+      setCaption(b, m.t);
       b.disabled = !m.e;
       wrap.appendChild(b);
       if (m.sub && m.sub.length) {
@@ -553,7 +606,7 @@
           if (s.v === false || s.t === '-') continue;
           const sb = el('button');
           sb.type = 'button';
-          sb.textContent = (s.t || '').replace(/&(.)/g, '$1');
+          setCaption(sb, s.t);
           sb.disabled = !s.e;
           sb.addEventListener('click', () => { wrap.classList.remove('zn-open'); send({ type: 'menu', id: s.id }); });
           sub.appendChild(sb);
@@ -608,6 +661,8 @@
     v.view.tabIndex = 0;
     v.focusEl = v.view;
     v.view.addEventListener('scroll', () => paintGrid(v));
+    // A grid that follows the window paints the rows its new height shows.
+    if (window.ResizeObserver) new ResizeObserver(() => { v.painted = null; paintGrid(v); }).observe(v.view);
     // The keys of a desktop grid: rows up and down, a page, the first and the last.
     v.view.addEventListener('keydown', (e) => {
       if (e.target !== v.view) return;
@@ -652,7 +707,10 @@
   function visibleCols(n) { return (n.cols || []).map((c, i) => Object.assign({ i }, c)).filter((c) => c.vis !== false); }
 
   function updateGrid(v, n) {
-    if (n.h > 60) v.view.style.height = Math.max(120, n.h - 24) + 'px';
+    // An aligned grid fills its box; another one keeps its own height.
+    if (n.al === 'client') v.view.style.height = '';
+    else if (n.h > 60) v.view.style.height = Math.max(120, n.h - 24) + 'px';
+    v.el.classList.toggle('zn-grid-fill', n.al === 'client');
     const cols = visibleCols(n);
     const colKey = JSON.stringify(cols);
     if (colKey !== v.colKey) {
@@ -890,6 +948,37 @@
     if (input.tagName === 'SELECT') input.addEventListener('change', () => finish(true));
   }
 
+  // ---- Formats --------------------------------------------------------------------------
+  // The process's short date format (meta.fmt, as the fields use it): day, month and year in
+  // the format's order, separated by its separator.
+  function dateFormat() { return (meta.fmt && meta.fmt.date) || 'dd/MM/yyyy'; }
+  function dateOrder() {
+    const f = dateFormat().toLowerCase();
+    return ['d', 'm', 'y'].sort((a, b) => f.indexOf(a) - f.indexOf(b));
+  }
+  function isoToDateText(iso) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(iso || '');
+    if (!m) return '';
+    const parts = { y: m[1], m: m[2], d: m[3] };
+    return dateOrder().map((k) => parts[k]).join((meta.fmt && meta.fmt.ds) || '/');
+  }
+  // The ISO text of a date typed as the fields read it (one or two digits for day and month,
+  // two or four for the year); '' when it is no date.
+  function dateTextToIso(text) {
+    const sep = (meta.fmt && meta.fmt.ds) || '/';
+    const bits = String(text).trim().split(sep);
+    if (bits.length !== 3 || !bits.every((b) => /^\d+$/.test(b))) return '';
+    const parts = {};
+    dateOrder().forEach((k, i) => { parts[k] = bits[i]; });
+    if (parts.d.length > 2 || parts.m.length > 2 || (parts.y.length !== 2 && parts.y.length !== 4)) return '';
+    let y = Number(parts.y);
+    if (parts.y.length === 2) y += y < 50 ? 2000 : 1900;
+    const mo = Number(parts.m), d = Number(parts.d);
+    const dt = new Date(Date.UTC(y, mo - 1, d));
+    if (y < 1 || dt.getUTCFullYear() !== y || dt.getUTCMonth() !== mo - 1 || dt.getUTCDate() !== d) return '';
+    return String(y).padStart(4, '0') + '-' + String(mo).padStart(2, '0') + '-' + String(d).padStart(2, '0');
+  }
+
   // ---- Dialogs --------------------------------------------------------------------------
   const ICONS = { error: '×', warning: '!', information: 'i', confirmation: '?', custom: '' };
   function renderDialogs() {
@@ -933,12 +1022,28 @@
           if (esc) { e.preventDefault(); answer({ r: esc.r }); }
         });
       } else if (d.type === 'date') {
+        // The date is shown and typed in the process's date format; the host gets it as ISO.
         const input = el('input');
-        input.type = 'date';
-        input.value = d.initial || '';
-        body.appendChild(input);
+        input.type = 'text';
+        input.className = 'zn-edit';
+        input.value = isoToDateText(d.initial || '');
+        input.placeholder = dateFormat().replace(/y/gi, 'a').toLowerCase();
+        input.size = 12;
+        const error = el('div', 'zn-dialog-error');
+        const wrap = div();
+        wrap.append(input, error);
+        body.appendChild(wrap);
         focusTarget = input;
-        button('Aceptar', () => { if (input.value) answer({ date: input.value }); });
+        const accept = () => {
+          const iso = dateTextToIso(input.value);
+          if (iso) answer({ date: iso });
+          else error.textContent = "'" + input.value + "' no es una fecha válida";
+        };
+        input.addEventListener('keydown', (e) => {
+          if (e.key === 'Enter') { e.preventDefault(); accept(); }
+          else if (e.key === 'Escape') { e.preventDefault(); answer({ cancel: true }); }
+        });
+        button('Aceptar', accept);
         button('Cancelar', () => answer({ cancel: true }));
       } else if (d.type === 'save') {
         const input = el('input');
@@ -969,6 +1074,33 @@
       host.appendChild(ov);
       if (focusTarget) { programmaticFocus = true; focusTarget.focus(); programmaticFocus = false; }
     }
+  }
+
+  // Another tab holds the screen: this one says so and offers to take it over.
+  function renderElsewhere() {
+    const elsewhere = !!meta.owner && meta.owner !== tabId;
+    let ov = document.getElementById('zn-elsewhere');
+    if (!elsewhere) { if (ov) ov.remove(); return; }
+    if (ov) return;
+    ov = div('zn-overlay zn-elsewhere');
+    ov.id = 'zn-elsewhere';
+    const box = div('zn-dialog');
+    box.setAttribute('role', 'dialog');
+    const title = div('zn-title');
+    title.textContent = document.title;
+    const body = div('zn-dialog-body');
+    body.textContent = 'La pantalla está abierta en otra pestaña o ventana. Puede seguir allí o usarla aquí; la otra dejará de responder.';
+    const buttons = div('zn-dialog-buttons');
+    const b = el('button', 'zn-button');
+    b.type = 'button';
+    b.textContent = 'Usar aquí';
+    b.addEventListener('click', () => { enqueue({ type: 'takeover' }); sendSize(); });
+    buttons.appendChild(b);
+    box.append(title, body, buttons);
+    ov.appendChild(box);
+    document.body.appendChild(ov);
+    if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+    b.focus();
   }
 
   function renderDownloads() {
@@ -1164,6 +1296,23 @@
   // after each state applied.
   window.znPage = { nodes, views, send, onState: null, get meta() { return meta; },
                     get seq() { return seq; }, get acked() { return acked(); } };
+  // A duplicated tab starts with a copy of the first one's name: the first answers, and the copy
+  // takes a name of its own.
+  try {
+    const tabs = new BroadcastChannel('zn-tabs');
+    tabs.onmessage = (m) => {
+      const d = m.data || {};
+      if (d.hello === tabId && d.page !== pageId) tabs.postMessage({ taken: tabId, page: d.page });
+      else if (d.taken === tabId && d.page === pageId) {
+        tabId = randomName();
+        try { sessionStorage.setItem('zn-tab', tabId); } catch (e) { /* the name stays this page's */ }
+        enqueue({ type: 'attach' });
+        renderElsewhere();
+      }
+    };
+    tabs.postMessage({ hello: tabId, page: pageId });
+  } catch (e) { /* no channel: a duplicated tab shares the first one's name */ }
+  enqueue({ type: 'attach' });
   sendSize();
   poll();
 })();

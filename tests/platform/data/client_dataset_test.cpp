@@ -202,15 +202,22 @@ TEST_F(ClientDataSetTest, SecondEditorOfARowGetsAReconcileError) {
   EXPECT_EQ(b.ChangeCount(), 1);
   EXPECT_EQ(DbRow(0)[8], Variant("P"));
 
-  // Taking the server's row ends the conflict.
+  // Giving up the edit gives up the failed change: it leaves the log, nothing is sent.
   b.Cancel();
+  EXPECT_EQ(b.ChangeCount(), 0);
+  EXPECT_EQ(b.FieldByName("EST_INCA").AsString(), "A");
+
+  // Taking the server's row ends the conflict.
   afterApply = false;
   b.OnReconcileError = [](TClientDataSet&, EReconcileError&, TUpdateKind, TReconcileAction& a) {
     a = raRefresh;
   };
-  EXPECT_EQ(b.ApplyUpdates(0), 1);
+  b.Edit();
+  b.FieldByName("EST_INCA").SetAsString("C");
+  b.Post();
   EXPECT_TRUE(afterApply);
   EXPECT_EQ(b.ChangeCount(), 0);
+  EXPECT_EQ(b.State(), dsBrowse);
   EXPECT_EQ(b.FieldByName("EST_INCA").AsString(), "P");
 }
 
@@ -336,17 +343,47 @@ TEST_F(ClientDataSetTest, UnhandledReconcileErrorIsRaised) {
     EXPECT_EQ(e.Message(), "insert refused by the database");
   }
   EXPECT_TRUE(afterApply);
+  // Back in edit with what the person wrote; the change is kept only for this edit.
   EXPECT_EQ(ds.ChangeCount(), 1);
-  EXPECT_EQ(ds.State(), dsBrowse);
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(ds.FieldByName("nro_cont").AsString(), "BAD");
   EXPECT_EQ(db->Table("NM_INCAP").Rows.size(), 4u);
   // Corrected and saved again: still an insert.
-  ds.Edit();
   EXPECT_EQ(ds.UpdateStatus(), usInserted);
   ds.FieldByName("nro_cont").SetAsString("C7");
   ds.Post();
   EXPECT_EQ(ds.ChangeCount(), 0);
   EXPECT_EQ(db->Table("NM_INCAP").Rows.size(), 5u);
   EXPECT_EQ(conn.server->Deltas.back().Rows[0].Kind, TUpdateKind::ukInsert);
+}
+
+// A save that fails as a whole (the server could not commit): the new record is back in edit,
+// still an insert, with what the person wrote; giving it up removes it, and the next save of
+// another record sends that record alone.
+TEST_F(ClientDataSetTest, FailedSaveOfANewRecordIsNotSentLater) {
+  SClientDataSet ds;
+  Setup(ds, conn);
+  const int count = ds.RecordCount();
+  ds.Append();
+  ds.FieldByName("cod_empr").SetAsInteger(1);
+  ds.FieldByName("cod_empl").SetAsFloat(7);
+  ds.FieldByName("nro_cont").SetAsString("C9");
+  conn.server->FailNextApply = true;
+  EXPECT_THROW(ds.Post(), EDatabaseError);
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(ds.UpdateStatus(), usInserted);
+  EXPECT_EQ(ds.FieldByName("nro_cont").AsString(), "C9");
+  ds.Cancel();
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_EQ(ds.RecordCount(), count);
+  ds.First();
+  ds.Edit();
+  ds.FieldByName("obs_erva").SetAsString("otra");
+  ds.Post();
+  ASSERT_FALSE(conn.server->Deltas.empty());
+  EXPECT_EQ(conn.server->Deltas.back().Rows.size(), 1u);
+  EXPECT_EQ(conn.server->Deltas.back().Rows[0].Kind, TUpdateKind::ukModify);
+  EXPECT_EQ(db->Table("NM_INCAP").Rows.size(), 4u);
 }
 
 TEST_F(ClientDataSetTest, RefreshNeedsAnEmptyLogAndKeepsTheRecordByKey) {
@@ -360,7 +397,7 @@ TEST_F(ClientDataSetTest, RefreshNeedsAnEmptyLogAndKeepsTheRecordByKey) {
     ds.Refresh();
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Must apply updates before refreshing data");
+    EXPECT_EQ(e.Message(), "Hay cambios sin aplicar: aplíquelos antes de refrescar los datos");
   }
   // The module's before-refresh handler discards the pending changes first.
   std::vector<std::string> log;

@@ -363,7 +363,7 @@ TEST_F(DataSetTest, RequiredFieldsAndPostErrorActions) {
     ds.Post();
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'Identificación' must have a value");
+    EXPECT_EQ(e.Message(), "El campo 'Identificación' debe tener un valor");
   }
   EXPECT_EQ(ds.State(), dsInsert);  // still editable, nothing lost
   EXPECT_EQ(ds.FieldByName("cod_empr").AsInteger(), 1);
@@ -393,7 +393,7 @@ TEST_F(DataSetTest, RequiredFieldsAndPostErrorActions) {
   } catch (const EDatabaseError&) {
     FAIL() << "expected the handler's plain error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Field 'Identificación' must have a value");
+    EXPECT_EQ(e.Message(), "El campo 'Identificación' debe tener un valor");
   }
   // BeforePost errors go straight to the caller.
   ds.OnPostError = [](TDataSet&, EDatabaseError&, TDataAction&) { FAIL(); };
@@ -435,6 +435,13 @@ TEST_F(DataSetTest, CalculatedAndLookupFieldsFollowTheCurrentRecord) {
   ds.Insert();
   EXPECT_TRUE(ds.FieldByName("DtfNomEmpl").IsNull());
   ds.Cancel();
+  // A calculated text longer than its display field shows cut (a data field refuses it).
+  const int size = ds.FieldByName("DtfNomEmpl").Size();
+  ds.OnCalcFields = [&](TDataSet& d) {
+    d.FieldByName("DtfNomEmpl").SetAsString(std::string(size + 10, 'x'));
+  };
+  ds.Prior();
+  EXPECT_EQ(ds.FieldByName("DtfNomEmpl").AsString(), std::string(size, 'x'));
 
   // An error of the handler reaches the code that moved the cursor.
   ds.OnCalcFields = [](TDataSet&) { throw Exception("calc failed"); };

@@ -184,8 +184,8 @@ TEST_F(FieldTest, WritesConvertToTheFieldsKind) {
       {"num_dias", Variant("2.5"), Variant(2.5)},
       {"num_dias", Variant(true), Variant(1.0)},
       {"nro_cont", Variant(123), Variant("123")},
-      {"nro_cont", Variant("ABCDEFGHIJKLMNOP"), Variant("ABCDEFGHIJKL")},
-      {"nro_cont", Variant("ñáéíóúñáéíóúñá"), Variant("ñáéíóúñáéíóú")},  // characters, not bytes
+      {"nro_cont", Variant("ABCDEFGHIJKL"), Variant("ABCDEFGHIJKL")},
+      {"nro_cont", Variant("ñáéíóúñáéíóú"), Variant("ñáéíóúñáéíóú")},  // characters, not bytes
       {"nro_cont", Variant(""), Variant::Null()},
       {"fec_desd", Variant("15/03/2024"), D(2024, 3, 15)},
       {"fec_desd", Variant("2024-03-16"), D(2024, 3, 16)},
@@ -201,6 +201,18 @@ TEST_F(FieldTest, WritesConvertToTheFieldsKind) {
   EXPECT_EQ(F("cod_empr").AsInteger(), 6);
   EXPECT_THROW(F("num_dias").SetAsString("diez"), EConvertError);
   EXPECT_THROW(F("fec_desd").SetAsString("31/02/2024"), EConvertError);
+  // A text longer than its field is refused whole, never cut; the field keeps its value.
+  F("nro_cont").SetAsString("ñáéíóúñáéíóú");
+  for (const char* longer : {"ABCDEFGHIJKLM", "ñáéíóúñáéíóúñ", "' OR '1'='1'  "}) {
+    SCOPED_TRACE(longer);
+    try {
+      F("nro_cont").SetAsString(longer);
+      ADD_FAILURE() << "accepted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "The value is too long for field 'nro_cont': at most 12 characters");
+    }
+    EXPECT_EQ(F("nro_cont").AsString(), "ñáéíóúñáéíóú");
+  }
   // A trailing blank is kept (the new record's observation text ends in one).
   F("obs_erva").SetAsString("REG. INCAP ");
   EXPECT_EQ(F("obs_erva").AsString(), "REG. INCAP ");
@@ -211,7 +223,7 @@ TEST_F(FieldTest, WritesNeedEditStateAndAWritableField) {
     F("num_dias").SetAsFloat(1);
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Dataset not in edit or insert mode");
+    EXPECT_EQ(e.Message(), "Los datos no están en edición ni en inserción");
   }
   F("val_inca").SetReadOnly(true);
   ds.Edit();
@@ -219,7 +231,7 @@ TEST_F(FieldTest, WritesNeedEditStateAndAWritableField) {
     F("val_inca").SetAsFloat(1);
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'Valor incapacidad' cannot be modified");
+    EXPECT_EQ(e.Message(), "El campo 'Valor incapacidad' no se puede modificar");
   }
   EXPECT_FALSE(F("val_inca").CanModify());
   EXPECT_TRUE(F("num_dias").CanModify());
@@ -246,15 +258,51 @@ TEST_F(FieldTest, OldValueIsTheValueAsReadNewValueTheCurrentOne) {
   EXPECT_TRUE(F("EST_INCA").OldValue().IsNull());
 }
 
+// What a person types in the displayed form (thousands, currency, decimal comma) or plainly is
+// read; anything else is refused in Spanish and the field keeps its value.
+TEST_F(FieldTest, TypedTextsInTheDisplayedForm) {
+  FormatSettings().CurrencyString = "$";
+  ds.Edit();
+  static const struct {
+    const char* text;
+    double value;
+  } cases[] = {{"1000000,50", 1000000.5},    {"1.000.000", 1000000},
+               {"$1.000.000,50", 1000000.5}, {"$ 12", 12},
+               {"2500,5", 2500.5},           {"7.5", 7.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    F("val_inca").SetText(c.text);
+    EXPECT_DOUBLE_EQ(F("val_inca").AsFloat(), c.value);
+  }
+  F("val_inca").SetText(F("val_inca").DisplayText());  // what the field shows reads back
+  EXPECT_DOUBLE_EQ(F("val_inca").AsFloat(), 7.5);
+  try {
+    F("val_inca").SetText("abc");
+    ADD_FAILURE();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'abc' no es un número válido");
+  }
+  EXPECT_DOUBLE_EQ(F("val_inca").AsFloat(), 7.5);
+  try {
+    F("fec_desd").SetText("31/02/2024");
+    ADD_FAILURE();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'31/02/2024' no es una fecha válida");
+  }
+  F("fec_desd").SetText("15/03/2024");
+  EXPECT_EQ(F("fec_desd").AsDateTime(), EncodeDate(2024, 3, 15));
+  ds.Cancel();
+}
+
 TEST_F(FieldTest, TextsAndLabels) {
   FormatSettings().CurrencyString = "$";
-  EXPECT_EQ(F("val_inca").DisplayText(), "$1,000.50");
-  EXPECT_EQ(F("val_inca").Text(), "1000.50");
+  EXPECT_EQ(F("val_inca").DisplayText(), "$1.000,50");
+  EXPECT_EQ(F("val_inca").Text(), "1000,50");
   EXPECT_EQ(F("fec_desd").DisplayText(), "01/01/2024");
   EXPECT_EQ(F("cod_empl").DisplayLabel(), "Identificación");
   EXPECT_EQ(F("num_dias").DisplayLabel(), "num_dias");
   F("num_dias").SetDisplayFormat("0.00");
-  EXPECT_EQ(F("num_dias").DisplayText(), "10.00");
+  EXPECT_EQ(F("num_dias").DisplayText(), "10,00");
   F("nro_cont").OnGetText = [](TField& f, std::string& text, bool display) {
     text = display ? "[" + f.AsString() + "]" : f.AsString();
   };

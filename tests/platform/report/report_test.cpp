@@ -582,7 +582,7 @@ TEST_F(ReportTest, DataFieldsDisplayFormatsAndPictures) {
   r.PrepareReport();
   const auto& items = r.PreparedPages()[0].Items;
   ASSERT_EQ(items.size(), 16u);
-  EXPECT_EQ(items[0].Text, "$150,000.50");
+  EXPECT_EQ(items[0].Text, "$150.000,50");
   EXPECT_EQ(items[1].Text, "EPS 3  José Núñez");
   EXPECT_EQ(items[2].Kind, TPreparedItem::ikImage);
   // The data field keeps its number for the spreadsheet; a text of several parts does not.

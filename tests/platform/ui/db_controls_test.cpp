@@ -252,9 +252,15 @@ TEST_F(DataForm, CheckBoxMapsSAndNAndWritesTheUsersToggle) {
   prga->SetAsString("s");
   EXPECT_TRUE(chk->Checked());
   chk->Toggle();
-  chk->Toggle();  // back to checked: "Si" is written
+  chk->Toggle();  // back to checked: "Si" is to be written
+  // A field of size 1 refuses "Si" whole (it is never cut): the post stops, the field keeps "s".
+  EXPECT_THROW(ds.Post(), EDatabaseError);
+  EXPECT_EQ(prga->AsString(), "s");
+  chk->ValueChecked = "S;Si";
+  chk->Toggle();
+  chk->Toggle();
   ds.Post();
-  EXPECT_EQ(prga->AsString(), "S");  // a field of size 1 keeps the first character
+  EXPECT_EQ(prga->AsString(), "S");
 }
 
 TEST_F(DataForm, RadioGroupValuesFollowTheFieldAndTheUsersChoiceIsWritten) {
