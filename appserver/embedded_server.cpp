@@ -469,6 +469,7 @@ void RegisterEmbeddedServers() {
                              [](const TConnectionParams& p) { return OpenEmbeddedServer(p); });
     RegisterCompanyMembers();
     RegisterDeletionFunctions();
+    RegisterChainFunctions();
   });
   (void)kRegisteredAtStart;
 }

@@ -29,12 +29,14 @@ class LifeCycleTest : public testing::IncapFormTest {
   void NewIncapacity() {
     Q().Append();
     Field("cod_empl").SetAsFloat(1001);
+    Field("cod_conc").SetAsInteger(101);
     Field("num_reso").SetAsString("T-0001");
-    Field("bas_liqu").SetAsFloat(350000);
-    Field("val_inca").SetAsFloat(233333);
     Field("fec_desd").SetAsDateTime(EncodeDate(2026, 1, 5));
     Field("fec_hast").SetAsDateTime(EncodeDate(2026, 1, 7));
     Field("num_dias").SetAsFloat(3);
+    // The day count clears base and value: they are keyed after it.
+    Field("bas_liqu").SetAsFloat(350000);
+    Field("val_inca").SetAsFloat(233333);
   }
   TColumn& Column(const char* field) {
     return *form_->DBGFrm->Columns().Items(form_->NumCol(field));
@@ -200,6 +202,7 @@ TEST_P(LifeCycleTest, RetriedInsertAfterAReconcileError) {
   server_->Events.clear();
   ui_.AnswerQuestion(mrYes, "recobro");
   EXPECT_THROW(Q().Post(), Exception);
+  // The keyed dates marked the record changed.
   EXPECT_EQ(server_->Events,
             (Events{"request 10000", "CambioDatos=1", "Modificar=1", "apply DtsPNmIncap failed",
                     "CambioDatos=0", "Modificar=0", "CambioDatos=1", "request 10000"}));
