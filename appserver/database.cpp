@@ -23,4 +23,10 @@ bool TryDbTextToDate(const std::string& Text, TDateTime& Value) {
   return TryIsoToDateTime(Text, Value);
 }
 
+int32_t LockHash(const std::string& Text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : Text) h = (h ^ c) * 16777619u;
+  return static_cast<int32_t>(h);
+}
+
 }  // namespace zn::appserver

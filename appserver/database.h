@@ -76,6 +76,10 @@ std::unique_ptr<TDatabase> OpenSqliteDatabase(const std::string& FileName);
 // Connects with a libpq connection string; PostgreSQL's notices are silenced.
 std::unique_ptr<TDatabase> OpenPostgresDatabase(const std::string& ConnInfo);
 
+// The key of a text for LockKey (a 32-bit FNV-1a hash): writers that lock the same text wait
+// for each other.
+int32_t LockHash(const std::string& Text);
+
 // Rolls back on scope exit unless committed.
 class TTransaction {
  public:

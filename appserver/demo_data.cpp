@@ -125,6 +125,17 @@ const TEmployee kEmployees[] = {
     {4, 4002, "Jorge", "Huamán Castro", "E-4002", "C-4002", 2, 1800},
 };
 
+// The monthly minimum wage of a country's companies (the floor of an incapacity's daily value).
+Variant MonthlyMinimumWage(int country) {
+  switch (country) {
+    case 1: return Variant(1423500.0);
+    case 2: return Variant(470.0);
+    case 5: return Variant(8364.0);
+    case 6: return Variant(1130.0);
+    default: return Variant::Null();
+  }
+}
+
 void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& schemaName) {
   s.Insert("GN_MONED", {{"COD_MONE", 1}, {"NOM_MONE", "Peso colombiano"}, {"SIM_MONE", "$"}});
   s.Insert("GN_MONED", {{"COD_MONE", 2}, {"NOM_MONE", "Dólar"}, {"SIM_MONE", "US$"}});
@@ -144,7 +155,10 @@ void SeedCompanies(TSeeder& s, const std::string& admin, const std::string& sche
                           {"DES_DIIN", "N"},
                           {"INC_D31N", "N"}});
     s.Insert("NM_PARCO", {{"COD_EMPR", c.Code}, {"COD_VACT", 120}});
-    s.Insert("NM_PARSS", {{"COD_EMPR", c.Code}, {"POR_SALU", 4.0}, {"POR_PENS", 4.0}});
+    s.Insert("NM_PARSS", {{"COD_EMPR", c.Code},
+                          {"POR_SALU", 4.0},
+                          {"POR_PENS", 4.0},
+                          {"SAL_MINI", MonthlyMinimumWage(c.Country)}});
     s.Insert("NM_PERAN", {{"COD_EMPR", c.Code},
                           {"CON_INCA", 101},
                           {"COD_CONC", 120},
@@ -483,6 +497,43 @@ void SeedEmployees(TSeeder& s, const std::string& admin) {
                         {"CUM_RELE", "N"}});
 }
 
+// Payroll accumulations of two employees of company 1, month by month from January 2025 to
+// December 2026: the salary, and overtime in some months (the liquidation base reads them).
+// Employee 1002 has none: the base of his incapacities comes from his contract's salary.
+void SeedAccumulations(TSeeder& s) {
+  struct TAcc {
+    double Employee;
+    const char* Contract;
+    double Salary;
+  };
+  const TAcc accs[] = {{1001, "C-1001", 3500000}, {1003, "C-1003", 4200000}};
+  int seq = 0;
+  for (const TAcc& a : accs) {
+    for (int year = 2025; year <= 2026; ++year) {
+      for (int month = 1; month <= 12; ++month) {
+        s.Insert("NM_ACUMU", {{"COD_EMPR", 1},
+                              {"RMT_ACUM", ++seq},
+                              {"COD_EMPL", a.Employee},
+                              {"NRO_CONT", a.Contract},
+                              {"COD_CONC", 1},
+                              {"FEC_ACUM", D(year, month, 28)},
+                              {"CAN_ACUM", 30.0},
+                              {"VAL_ACUM", a.Salary}});
+        if (month % 4 == 0) {
+          s.Insert("NM_ACUMU", {{"COD_EMPR", 1},
+                                {"RMT_ACUM", ++seq},
+                                {"COD_EMPL", a.Employee},
+                                {"NRO_CONT", a.Contract},
+                                {"COD_CONC", 5},
+                                {"FEC_ACUM", D(year, month, 28)},
+                                {"CAN_ACUM", 10.0},
+                                {"VAL_ACUM", 360000.0}});
+        }
+      }
+    }
+  }
+}
+
 void SeedIncapacities(TSeeder& s, const std::string& admin) {
   struct TInc {
     int Company;
@@ -531,9 +582,11 @@ void SeedIncapacities(TSeeder& s, const std::string& admin) {
   };
   for (const TInc& r : rows) {
     int country = kCompanies[r.Company - 1].Country;
-    double base = r.DailyBase * r.Days;
-    double value =
-        std::string(r.Type) == "IGE" || std::string(r.Type) == "IGH" ? base * 2.0 / 3.0 : base;
+    // The liquidation base is daily; the value pays the days at the type's rate.
+    double base = r.DailyBase;
+    double value = std::string(r.Type) == "IGE" || std::string(r.Type) == "IGH"
+                       ? base * r.Days * 2.0 / 3.0
+                       : base * r.Days;
     TRow row = {
         {"COD_EMPR", r.Company},
         {"RMT_INCA", r.Seq},
@@ -657,6 +710,7 @@ bool CreateDemoDatabase(const std::string& Protocol, const std::string& Target,
   SeedCompanies(s, AdminUser, schemaName);
   SeedEmployees(s, AdminUser);
   SeedIncapacities(s, AdminUser);
+  SeedAccumulations(s);
   SetUserPassword(*db, AdminUser, AdminPassword);
   tx.Commit();
   return true;

@@ -30,12 +30,6 @@ TServerClock& ClockFunction() {
 }
 
 // A stable 32-bit key for advisory locks (FNV-1a).
-int32_t LockHash(const std::string& s) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ c) * 16777619u;
-  return static_cast<int32_t>(h);
-}
-
 std::string Key(const std::string& name) {
   return UpperCase(name);
 }
@@ -467,6 +461,8 @@ void RegisterEmbeddedServers() {
                              [](const TConnectionParams& p) { return OpenEmbeddedServer(p); });
     RegisterAppServerFactory("postgres",
                              [](const TConnectionParams& p) { return OpenEmbeddedServer(p); });
+    RegisterCalculationMembers();
+    RegisterApprovalFunctions();
     RegisterCompanyMembers();
     RegisterDeletionFunctions();
     RegisterChainFunctions();

@@ -41,6 +41,12 @@ using TRemoteFunction = std::function<int(TServerContext& Context, const Variant
 void RegisterServerMember(const std::string& Name, TServerMember Member);
 void RegisterRemoteFunction(const std::string& Name, TRemoteFunction Function);
 
+// The liquidation base and value of an incapacity (CalculoBase, CalculoValor).
+void RegisterCalculationMembers();
+// The approval-flow functions (AgregarRegistro, CancelarRegistro, ModificarTranscrita,
+// CancelarTranscrita, gestionarFlujo, ActualizarRegistroP).
+void RegisterApprovalFunctions();
+
 // The registered member or function of that name; an empty function when there is none.
 TServerMember FindServerMember(const std::string& Name);
 TRemoteFunction FindRemoteFunction(const std::string& Name);

@@ -268,4 +268,21 @@ void TDtmNmIncap::RemoveAttachmentFile() {
   }
 }
 
+void TDtmNmIncap::CopiarArchivoAdjunto(const std::string& destino) {
+  const std::string name = StoredName(*QryGnArchi);
+  if (!IsPlainFileName(name)) throw Exception("El registro no tiene archivo");
+  const TStore store = ReadStore(*this);
+  if (store.Ftp) {
+    TZFtpClient& ftp = ConnectFtp(*this, store);
+    TFtpSession session(ftp);
+    if (!Trim(store.Dir).empty()) ftp.ChangeDir(Trim(store.Dir));
+    ftp.Get(name, destino);
+    return;
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy_file(fs::path(store.Folder) / name, destino, fs::copy_options::overwrite_existing, ec);
+  if (ec) throw Exception("No se encontró el archivo " + name + " en la carpeta de archivos");
+}
+
 }  // namespace zn

@@ -90,6 +90,36 @@ class TDtmNmIncap : public TComponent {
   // not exist. Leaves QryTemporal open on that query. Data access errors propagate.
   int16_t ConsultaPaisEmpresa(int16_t pSmCodEmpr);
 
+  // ---- Auxiliary concept, vacation and value methods (aux_methods.cpp) ------------------------
+  // Operations of the module's public surface that no screen or rule calls. The company is the
+  // main form's gStCodEmpr (else the current company).
+  // The next novelty sequence of concept pSmCodConc for the current incapacity's employee and
+  // contract (NM_NOVED, through QryTemporal): the highest sec_conc + 1, or 1.
+  Variant GenerarSecuencialConcepto(int16_t pSmCodConc);
+  // Copies the current row of QryUpdateDiasVacaciones (opened by the caller) into its absence
+  // (NM_AUSEN of the same RMT_DIAS, through QryUpdateAusenVacaciones), when there is one.
+  void ActualizarDiasAusentimosVacaciones();
+  // Reopens QryNmVacac on the current incapacity's vacations from pDtFechaControl on.
+  void AbrirVacaciones(TDateTime pDtFechaControl);
+  // Validation of the reserved field cod_diag (bound to no field): with a value and a reserved
+  // diagnosis COD_DIAR, "Código de Diágnostico No Existe en La Base de Datos!!!".
+  void QryNmIncapcod_diagValidate(TField& Sender);
+  // A packed, enciphered secret (platform/host/gn_funci.h): unpacked, its first character
+  // dropped, the rest deciphered.
+  std::string Desencriptar(const std::string& pStString);
+  // Whether the server's database (only Oracle) has an incapacity view; false on every other
+  // driver, without a query.
+  bool ManejaVistaOracle();
+  // The extra base of a protocol's accumulations in a window (QryCalBaseExt): a concept marked
+  // INC_VARI "S" adds only the value of its quantity above the contract's limit MAX_HEXP (the
+  // current row of QryNmPares1), any other adds its whole value. Failures raise "Error
+  // Calculando Base Extra!!!\r" and the reason.
+  void CalculoBaseExtra(double pReCodEmpl, const std::string& pStNroCont, TDateTime pDtFecInic,
+                        TDateTime pDtFecFina, int16_t pSmCodProt, double& pDoValBase);
+  // A concept's accumulated and pre-payroll values in a window (QryValConc); 0 on any failure.
+  double ValorConcepto(double pReCodEmpl, const std::string& pStNroCont, TDateTime pDtFecInic,
+                       TDateTime pDtFecFina, int16_t pSmCodConc);
+
   // ---- Protected fields (protected_fields.cpp) ------------------------------------------------
   // Applies the rows of QryGnPronc (GN_PRONC of the company, user and program, opened by the
   // caller) from its current row to its end to the linked main form. For each row, with the
@@ -482,6 +512,12 @@ class TDtmNmIncap : public TComponent {
   void QryGnArchiAfterDelete(TDataSet& DataSet);
   // The work above that waits for the server: done only when the apply left no change behind.
   void QryGnArchiAfterApplyUpdates(TClientDataSet& DataSet);
+  // Copies the stored file of QryGnArchi's current row to the local path `destino` (the
+  // attachment dialog's "Ver Archivo"): from the FTP server (connection errors as above; the
+  // client's error when the file cannot be read) or from the folder ("No se encontró el archivo
+  // <name> en la carpeta de archivos" when it is not there). A row without a plain stored name
+  // raises "El registro no tiene archivo".
+  void CopiarArchivoAdjunto(const std::string& destino);
 
   // ---- Calculated fields and record display (calc_fields.cpp) ----------------------------------
   // OnCalcFields of QryNmIncap, also bound to QryIncRecla (which has no calculated fields: fired

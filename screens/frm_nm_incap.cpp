@@ -34,8 +34,11 @@ TfrmNmIncap::TfrmNmIncap() {
   NotasZolvex->TituloForma = "Incapacidades";
   FillLink();
   dtsFrm->OnStateChange = [this](TDataSource& sender) { dtsFrmStateChange(sender); };
+  BindCalculationHandlers();
+  BindFieldRules();
   // The data module's datasets take this form's connection as their remote server.
   if (DtmNmIncap) DtmNmIncap->BindMainForm(*this);
+  BindCommands();
 }
 
 TfrmNmIncap::~TfrmNmIncap() {

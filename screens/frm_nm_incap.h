@@ -20,10 +20,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host/forma_maestro.h"
 #include "records/main_form_link.h"
 #include "rtl/date_time.h"
+#include "rtl/variant.h"
 
 namespace zn {
 
@@ -88,6 +90,36 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   void FormShow(TComponent* Sender) override;
   // The company change (frm_nm_incap_company.cpp, below).
   void cmbEmpresaChange(TComponent* Sender) override;
+
+  // ---- Commands and reports (frm_nm_incap_commands.cpp) --------------------------------------
+  // Report command (spbPreview, PrepararPgina1: preview; Imprimir1, Imprimir3: print): asks
+  // for the type in FrmTipoReporte (anything but "Aceptar" ends it), opens QryGnPronc for the
+  // standard report when it is closed, then DtmReporte->GenerarReporte(action, item index).
+  void spbPreviewClick(TComponent* Sender);
+  // Attachment command (SpeedButtonDctos, and the host's AdjButton1 beside it): the host's
+  // attachment dialog over the current incapacity's GN_ARCHI rows, freed on every path.
+  // "Seleccione un Registro para poder realizar Cargue de Archivos" without an employee;
+  // "Guarde la incapacidad antes de cargarle archivos" for a record not stored yet;
+  // "Servidor de Archivos NO especificado(Párametros Generales)..!" when GN_PAZOL names neither
+  // a folder nor an FTP directory.
+  void SpeedButtonDctosClick(TComponent* Sender);
+  // The log items check the movement permission first (the general items over every row, the
+  // record items over the current one), then run the base form's handler.
+  void LogGeneral1Click(TComponent* Sender) override;
+  void LogGeneral2Click(TComponent* Sender) override;
+  void LogRegistro1Click(TComponent* Sender) override;
+  void LogRegistro2Click(TComponent* Sender) override;
+  // spbReporte and the two print items' own handlers call Manrepo; page set-up does nothing.
+  void spbReporteClick(TComponent* Sender);
+  void Imprimir3Click(TComponent* Sender);
+  void Imprimir1Click(TComponent* Sender);
+  void PrepararPgina1Click(TComponent* Sender);
+
+ private:
+  // Binds the handlers above to their controls (constructor).
+  void BindCommands();
+
+ public:
 
   // ---- Published methods ---------------------------------------------------------------------
   // Index (from 0) of the first column of DBGFrm whose field name is exactly NomField (case
@@ -180,6 +212,103 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   // The members the data module reads and writes (records/main_form_link.h).
   TMainFormLinkView& Link() override { return link_; }
 
+  // ---- Server calculations and test panel (frm_nm_incap_calculations.cpp) --------------------
+  // The value of the current incapacity from the server (CalculoValor; both value buttons): in
+  // edit state gBoModificar and the server's Modificar say whether the record had no value
+  // before the call (and are cleared after a call that left it at 0). A correction (IND_CORR
+  // "S") sends BAS_LIQC and gets VAL_CORR and DIF_VALI; any other record sends bas_liqu and gets
+  // val_inca. A blank observation in the answer keeps obs_erva. A refusal raises the server's
+  // text and writes nothing.
+  void SpB6Click(TComponent* Sender);
+  // The liquidation base from the server (CalculoBase; both base buttons), with the calculated
+  // fields off during the call: a correction gets BAS_LIQC and DIF_BALI, any other record
+  // bas_liqu. In edit state gBoModificar and Modificar say whether base and value are both 0.
+  void SpBCalculaBaseClick(TComponent* Sender);
+  // The grid's ellipsis: the date button or the base button of the selected column's field.
+  void DBGFrmEditButtonClick(TComponent* Sender);
+  // The hidden panel's calls of the approval-flow functions, each with the current row's values
+  // in the function's argument layout; every outcome is shown as an error box, except
+  // BtnFuncion's success ("Función ejecutada exitosamente").
+  void BitBtn1Click(TComponent* Sender);
+  void BitBtn2Click(TComponent* Sender);
+  void BitBtn3Click(TComponent* Sender);
+  void BitBtn4Click(TComponent* Sender);
+  void BtnFuncionClick(TComponent* Sender);
+  void CmbFuncionesChange(TComponent* Sender);
+  // Asks the authorisation question of the 180 days and ignores the answer (bound to nothing).
+  void Button1Click(TComponent* Sender);
+
+ private:
+  void SetModificar(bool value);
+  int LlamarFuncionPrueba(const std::string& name, std::vector<Variant> values, Variant& results,
+                          std::string& error);
+  [[noreturn]] void ReportarFuncionPrueba(int rc, const Variant& results,
+                                          const std::string& error);
+  void BindCalculationHandlers();
+
+ public:
+  // ---- Control rules (frm_nm_incap_field_rules.cpp) -------------------------------------------
+  // "Ensure edit" below: the record's dataset goes to edit when it is neither in edit nor in
+  // insert (the data module's before-edit rules run).
+  // The code combos' click: ensure edit, then the field takes the code of the chosen item.
+  void DBCmbConTingClick(TComponent* Sender);
+  void DBCmbTipAmedClick(TComponent* Sender);
+  void DBCmbEstIncaClick(TComponent* Sender);
+  void DBCmbTipIncaClick(TComponent* Sender);
+  // The extension box: clears gBoLupaProrroga; unchecked, the base is computed here (base button
+  // and edit enabled, the base and value columns editable, the extension number and picker and
+  // the 100 % box disabled); checked, the base comes from the extended incapacity (base button
+  // and edit disabled, the extension number, its picker and the 100 % box enabled); the 100 % box
+  // ends unchecked. In edit or insert (FState) the server's AsignarEmpresaInc runs and ind_prga
+  // takes "S" or "N".
+  void DBChckBxind_prgaClick(TComponent* Sender);
+  // Leaving the diagnosis edit re-runs the extension box's rule while it is checked; leaving the
+  // start-date edit does so only while num_inpr is also empty.
+  void DBECOD_DIARExit(TComponent* Sender);
+  void DBEfec_desdExit(TComponent* Sender);
+  // The 100 % box is enabled when liq_100p is "S" (never disabled here); gBoLiqProrro100 and the
+  // server's LiqProrro100 follow whether it is checked.
+  void Verificar100();
+  // The disease-group and hospitalisation boxes: CAM_GRUE from the disease-group box (edit or
+  // insert), and ChkCamTipInca enabled with it (unchecked when it goes).
+  void DBChckBxcam_grueClick(TComponent* Sender);
+  // The pending-transcription box: the transcribed-incapacity group, picker and edit, and the
+  // base and value edits.
+  void DBCheckBox1Click(TComponent* Sender);
+  // The reclassification box: its number edit and picker, and (Z0000008) the duration group.
+  void DBChkIndIrecClick(TComponent* Sender);
+  // The correction box: IND_CORR (edit or insert) and the correction group.
+  void DbCkbIND_CORRClick(TComponent* Sender);
+  // "Flexible" chosen on a new record opens the extension picker.
+  void DbRgpTiplicpChange(TComponent* Sender);
+  // The concept keyed: the ATEP picker and the lactation controls from the concept's
+  // parameters (NM_PAINC). A company or concept that is not a small integer raises
+  // EConvertError before anything is read.
+  void DBEcod_concChange(TComponent* Sender);
+  // Leaving a grid column: ind_prga makes the num_inpr column editable or not; DtfNomEmpl takes
+  // the contract being edited; cod_empl refuses an identification without employee ("No existe
+  // Empleado asociado  a esta Identificación!!!!").
+  void DBGFrmColExit(TComponent* Sender);
+  // "Identificación del Empleado es Nula. Debe Especificarla !!!!" without cod_empl.
+  void DBEnum_inprEnter(TComponent* Sender);
+  // Bound to nothing: "Empleado no existe en Base de Datos!!!!" for a code without a name.
+  void DBECodEmplExit(TComponent* Sender);
+  void DBECodEmplKeyPress(TComponent* Sender, char& Key);
+  // dtsFrm's data change: the base form's handler, then the 100 % mirror on a record move, the
+  // base and value controls of an edited record without base (not country 2), the derived
+  // clears of ind_prga and bas_liqu, the value calculation after a day count with a base, and
+  // the reclassification and type-change controls.
+  void dtsFrmDataChange(TDataSource* Sender, TField* Field) override;
+
+ private:
+  void AsegurarEdicion();
+  TColumn* ColumnaHost(const std::string& fieldName);
+  void ColumnasBaseValorEditables();
+  void PonerLiqProrro100(bool value);
+  void CodigoDelCombo(TDBCmbCodigoBox& combo);
+  void BindFieldRules();
+
+ public:
   // ---- Non-visual components ----------------------------------------------------------------
   TZInfoAyuda* ZInfoAyuda = nullptr;
   SClientDataSet* CdsTemporal2 = nullptr;  // provider "DtsPTemporal2" on DCOMCnction

@@ -28,5 +28,7 @@ if [ -x "$b/bench/sqlanalysis/sqlanalysis_bench" ]; then
       || echo "(the peers could not be run: install them with $peers/install.sh)"
   fi
 fi
+echo "== the standard report of 10,000 incapacities to PDF"
+cmake --build "$b" --target screens_report_bench
 echo "== web page with 10,000 incapacities"
 cmake --build "$b" --target webhost_page_bench

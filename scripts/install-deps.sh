@@ -11,7 +11,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   libcurl4-openssl-dev python3-pyftpdlib
   libcairo2-dev libpango1.0-dev fonts-liberation2 poppler-utils
-  libxlsxwriter-dev python3-openpyxl
+  libxlsxwriter-dev python3-openpyxl unrtf
   libcpp-httplib-dev nlohmann-json3-dev
   chromium chromium-driver
 )

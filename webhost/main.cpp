@@ -29,6 +29,7 @@
 #include "webhost/options.h"
 #include "webhost/page_events.h"
 #include "webhost/renderer.h"
+#include "webhost/report_preview.h"
 #include "webhost/snapshot_store.h"
 #include "webhost/web_server.h"
 #include "webhost/web_ui_host.h"
@@ -229,6 +230,32 @@ int main(int argc, char** argv) {
     return path ? *path : std::string();
   };
 
+  // The report preview, the report's progress and its cancellation.
+  TWebReportPreview preview(renderer, ui, filesDir);
+  preview.Install();
+  hooks.PreviewPage = [&](int n, int page, int dpi) {
+    auto png = OnLogicThread([&preview, n, page, dpi] { return preview.PagePng(n, page, dpi); },
+                             std::chrono::seconds(60));
+    return png ? *png : std::string();
+  };
+  hooks.PreviewExport = [&](int n, const std::string& format, std::string& name) {
+    auto out = OnLogicThread(
+        [&preview, n, format] {
+          std::string offered;
+          std::string path = preview.Export(n, format, offered);
+          return std::make_pair(path, offered);
+        },
+        std::chrono::seconds(300));
+    if (!out) return std::string();
+    name = out->second;
+    return out->first;
+  };
+  hooks.PreviewPrint = [&](int n) {
+    auto error = OnLogicThread([&preview, n] { return preview.Print(n); }, std::chrono::seconds(120));
+    return error ? *error : std::string("No se pudo imprimir");
+  };
+  hooks.CancelReport = [&] { preview.Cancel(); };
+
   TWebServer server(token, store, hooks);
   int port = 0;
   try {
@@ -255,6 +282,7 @@ int main(int argc, char** argv) {
       options.Library.empty() ? TModuleLibrary::DefaultPath(argv[0]) : options.Library;
   // A long action (the module shows the hourglass) shows the page's progress indicator at once.
   Screen().OnCursorChange = [&](TCursor cursor) {
+    if (cursor == crDefault) preview.Idle();
     renderer.SetBusy(cursor != crDefault);
     renderer.Publish();
   };
@@ -281,6 +309,7 @@ int main(int argc, char** argv) {
   g_closing = true;
   ui.SetClosing();
   Screen().OnCursorChange = nullptr;
+  preview.Uninstall();
   try {
     library.UnloadModule();
   } catch (const std::exception& e) {

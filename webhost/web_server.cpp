@@ -8,6 +8,7 @@
 #include "rtl/exceptions.h"
 #include "webhost/access_token.h"
 #include "webhost/page_assets.h"
+#include "webhost/report_preview.h"
 #include "webhost/snapshot_store.h"
 
 namespace zn::webhost {
@@ -170,6 +171,8 @@ void TWebServer::Routes() {
     res.set_header("Content-Disposition", "attachment; filename=\"" + quoted + "\"");
     res.set_content(body.str(), "application/octet-stream");
   });
+
+  AddReportRoutes(s, hooks_);
 }
 
 int TWebServer::Bind(int port) {

@@ -39,6 +39,13 @@ struct TServerHooks {
   std::function<bool(int dialog, const std::string& name, const std::string& body)> Upload;
   // The path of a download, "" when unknown.
   std::function<std::string(const std::string& name)> DownloadPath;
+  // The report preview (report_preview.h): a page as PNG ("" unknown), an export's path and
+  // download name ("" unknown), printing ("" done, else the reason), cancelling a report.
+  std::function<std::string(int preview, int page, int dpi)> PreviewPage;
+  std::function<std::string(int preview, const std::string& format, std::string& name)>
+      PreviewExport;
+  std::function<std::string(int preview)> PreviewPrint;
+  std::function<void()> CancelReport;
 };
 
 class TWebServer {

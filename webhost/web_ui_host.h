@@ -36,6 +36,11 @@ class TWebUiHost : public UiHost {
   bool ChooseFile(const TFileRequest& request, std::string& fileName) override;
   bool ChooseDate(const TDateRequest& request, TDateTime& date) override;
 
+  // Opens a dialog of the page and waits for its answer, as the messages do: the answer object,
+  // or null json when the application was terminated or the host is closing. The page closes
+  // one it does not know with {"cancel": true}, which answers an empty object.
+  nlohmann::json ShowDialog(nlohmann::json dialog) { return Wait(std::move(dialog)); }
+
   // The page's answer to dialog `id`. False (and nothing changes) when no such dialog is open
   // or the answer does not fit it (a button it did not offer, a bad date, a name with a folder).
   bool Answer(int id, const nlohmann::json& answer);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/data/data_source.h"
+#include "platform/data/dataset.h"
+#include "rtl/sys_utils.h"
 #include "platform/ui/dialogs.h"
 
 namespace zn {
@@ -117,7 +119,49 @@ void TZDatasetLog::Mostrar(bool general) {
   if (OnMostrar) {
     auto handler = OnMostrar;
     handler(*this, DataSet, general);
+    return;
   }
+  // The built-in viewer: what the audit columns of the rows say.
+  if (!DataSet || !DataSet->Active()) return;
+  TField* user = DataSet->FindField("ACT_USUA");
+  TField* time = DataSet->FindField("ACT_HORA");
+  TField* op = DataSet->FindField("ACT_ESTA");
+  if (!user || !time || !op) return;
+  auto operation = [op] {
+    const std::string o = Trim(op->AsString());
+    return o == "A" ? std::string("Adición") : o == "M" ? std::string("Modificación") : o;
+  };
+  std::string text;
+  if (!general) {
+    if (DataSet->IsEmpty()) return;
+    text = "Usuario: " + Trim(user->AsString()) + "\nFecha: " + time->DisplayText() +
+           "\nOperación: " + operation();
+  } else {
+    // Read in place: the list's current record does not move.
+    std::vector<std::pair<std::string, int>> byUser;
+    double last = -1;
+    std::string lastText;
+    for (int i = 1; i <= DataSet->RecordCount(); ++i) {
+      DataSet->ReadRecord(i, [&] {
+        const std::string u = Trim(user->AsString());
+        auto it = std::find_if(byUser.begin(), byUser.end(), [&](auto& p) { return p.first == u; });
+        if (it == byUser.end())
+          byUser.emplace_back(u, 1);
+        else
+          ++it->second;
+        if (!time->IsNull() && time->AsFloat() > last) {
+          last = time->AsFloat();
+          lastText = time->DisplayText() + " por " + u + " (" + operation() + ")";
+        }
+      });
+    }
+    text = "Registros: " + IntToStr(DataSet->RecordCount());
+    if (!lastText.empty()) text += "\nÚltimo cambio: " + lastText;
+    for (const auto& [u, n] : byUser)
+      text += "\n" + (u.empty() ? std::string("(sin usuario)") : u) + ": " + IntToStr(n);
+  }
+  MessageDlgCaption(general ? "Log General" : "Log Registro", text, TMsgDlgType::mtInformation,
+                    {mbOK});
 }
 
 }  // namespace zn

@@ -94,8 +94,11 @@ class TZInfoAyuda : public TComponent {
 };
 
 // TZDatasetLog: the viewer of a dataset's change history. Mostrar runs OnMostrar with the
-// dataset and whether the whole list (true) or the current record (false) is asked for; the
-// viewer itself belongs to the host that installs OnMostrar (without one nothing is shown).
+// dataset and whether the whole list (true) or the current record (false) is asked for; a host
+// may install its own viewer there. Without one, a message shows what the audit columns
+// (ACT_USUA, ACT_HORA, ACT_ESTA) say: of the current record its user, time and operation; of
+// the list its rows, its last change and the rows per user (read in place, the current record
+// stays). A dataset without those columns shows nothing.
 class TZDatasetLog : public TComponent {
  public:
   const char* ClassName() const override { return "TZDatasetLog"; }

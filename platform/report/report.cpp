@@ -157,7 +157,18 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
     s.replace(p, from.size(), to);
 }
 
+TReportProgressHandler& ReportProgressHandler() {
+  static TReportProgressHandler handler;
+  return handler;
+}
+
 }  // namespace
+
+TReportProgressHandler SetReportProgressHandler(TReportProgressHandler handler) {
+  TReportProgressHandler old = std::move(ReportProgressHandler());
+  ReportProgressHandler() = std::move(handler);
+  return old;
+}
 
 class TReportEngine {
  public:
@@ -194,6 +205,8 @@ class TReportEngine {
   double BuildItems(TReportBand& band, std::vector<TPreparedItem>& items,
                     std::vector<TTableCell>* cells);
   void RunHooks(TReportObject& object);
+  // Tells the progress hooks; EAbort when one of them cancels.
+  void Progress(int done, int total);
   void Accumulate();
   void BuildTableHeader(TReportPage& page, TReportBand& data);
 
@@ -448,6 +461,15 @@ void TReportEngine::EndPage() {
   scope_ = savedScope;
 }
 
+void TReportEngine::Progress(int done, int total) {
+  if (r_.OnProgress) {
+    auto hook = r_.OnProgress;
+    if (!hook(done, total)) throw EAbort("Report cancelled");
+  }
+  if (TReportProgressHandler handler = ReportProgressHandler())
+    if (!handler(r_, done, total)) throw EAbort("Report cancelled");
+}
+
 void TReportEngine::Accumulate() {
   if (summable_.empty()) {
     for (const auto& [name, ds] : r_.datasets_)
@@ -505,35 +527,6 @@ void TReportEngine::BuildTableHeader(TReportPage& page, TReportBand& data) {
   }
 }
 
-namespace {
-
-// Puts the data sets back where they were and lets their controls be told again, however the
-// layout ends.
-class TCursorGuard {
- public:
-  void Hold(TDataSet* ds) {
-    for (auto& [held, mark] : held_)
-      if (held == ds) return;
-    ds->DisableControls();
-    held_.emplace_back(ds, ds->GetBookmark());
-  }
-  ~TCursorGuard() {
-    for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
-      try {
-        if (it->first->Active() && it->first->BookmarkValid(it->second))
-          it->first->GotoBookmark(it->second);
-      } catch (...) {
-        // The position is a courtesy; an error here must not hide the layout's own.
-      }
-      it->first->EnableControls();
-    }
-  }
-
- private:
-  std::vector<std::pair<TDataSet*, TBookmark>> held_;
-};
-
-}  // namespace
 
 void TReportEngine::RunPage(TReportPage& page) {
   page_ = &page;
@@ -590,11 +583,8 @@ void TReportEngine::RunPage(TReportPage& page) {
         values.push_back(Eval(g.header->Condition, g.header, true).AsString());
       return values;
     };
-    ds->First();
-    std::vector<std::string> current;
-    size_t openFrom = 0;  // groups to open before this row
-    while (!ds->Eof()) {
-      if (current.empty() && !groups_.empty()) current = groupValues();
+    // Opens the groups from `openFrom` on and prints the current row.
+    auto printRow = [&](size_t openFrom) {
       // A group header keeps with its first row: both go to a new page when they do not fit.
       double opening = 0;
       for (size_t i = openFrom; i < groups_.size(); ++i)
@@ -614,30 +604,49 @@ void TReportEngine::RunPage(TReportPage& page) {
       std::vector<TTableCell> cells;
       PrintBand(data_, &cells);
       r_.table_rows_.push_back(std::move(cells));
-
-      // Groups that end with this row close while it is still current.
-      size_t changed = 0;
-      std::vector<std::string> next;
-      int recNo = ds->RecNo();
-      if (recNo > 0 && recNo < ds->RecordCount()) {
-        if (!groups_.empty()) ds->ReadRecord(recNo + 1, [&] { next = groupValues(); });
-        changed = groups_.size();
-        for (size_t i = 0; i < groups_.size(); ++i) {
-          if (next[i] != current[i]) {
-            changed = i;
-            break;
-          }
-        }
-      }
-      for (size_t i = groups_.size(); i > changed; --i) {
+    };
+    // Closes the groups from `from` on, inside out, while their last row is current.
+    auto closeGroups = [&](size_t from) {
+      for (size_t i = groups_.size(); i > from; --i) {
         scope_ = int(i);
         PrintBand(groups_[i - 1].footer);
       }
       scope_ = 0;
-      current = std::move(next);
-      openFrom = changed;
-      ds->Next();
+    };
+    // The rows are read in place (ReadRecord), never made current: the dataset's scroll events,
+    // its data sources and whatever is bound to them see nothing of the walk, and an edit in
+    // progress stays as it is. A row that opens a group is read again after its predecessor
+    // has closed the groups that end there.
+    const int total = ds->RecordCount();
+    std::vector<std::string> previous;
+    for (int rec = 1; rec <= total; ++rec) {
+      std::vector<std::string> values;
+      size_t changed = groups_.size();
+      bool printed = false;
+      ds->ReadRecord(rec, [&] {
+        values = groupValues();
+        if (rec == 1) {
+          changed = 0;
+        } else {
+          for (size_t i = 0; i < groups_.size(); ++i)
+            if (values[i] != previous[i]) {
+              changed = i;
+              break;
+            }
+        }
+        if (rec == 1 || changed == groups_.size()) {
+          printRow(changed);
+          printed = true;
+        }
+      });
+      if (!printed) {
+        ds->ReadRecord(rec - 1, [&] { closeGroups(changed); });
+        ds->ReadRecord(rec, [&] { printRow(changed); });
+      }
+      previous = std::move(values);
+      Progress(rec, total);
     }
+    if (total > 0) ds->ReadRecord(total, [&] { closeGroups(0); });
   }
 
   for (const auto& band : page.Bands()) {
@@ -651,9 +660,6 @@ void TReportEngine::RunPage(TReportPage& page) {
 
 void TReportEngine::Run() {
   if (r_.pages_.empty()) throw EReportError("The report has no pages");
-  TCursorGuard guard;
-  for (const auto& [name, ds] : r_.datasets_)
-    if (ds && ds->Active()) guard.Hold(ds);
   for (const auto& page : r_.pages_) RunPage(*page);
   std::string total = IntToStr(int64_t(r_.prepared_pages_.size()));
   for (TPreparedPage& page : r_.prepared_pages_)

@@ -11,7 +11,9 @@
 //   btColumnHeader  under the page header on every page
 //   btGroupHeader   before the first row of each run of rows whose Condition gives equal text;
 //                   group headers nest in the order they were added (the first is the outer one)
-//   btMasterData    once per row of its dataset, First .. Eof, in the dataset's current order
+//   btMasterData    once per row of its dataset, in the dataset's current order. The rows are
+//                   read in place (TDataSet::ReadRecord): the cursor never moves, no scroll
+//                   event runs and no data source hears of the walk
 //   btGroupFooter   after the last row of a run; footers pair with the group headers from the
 //                   inside out (the first footer added closes the innermost group)
 //   btSummary       once, after the last row
@@ -74,9 +76,10 @@ class EReportError : public Exception {
   using Exception::Exception;
 };
 
-constexpr uint32_t clNone = 0xFFFFFFFFu;  // no fill
-constexpr uint32_t clBlack = 0x000000u;   // colours are 0xRRGGBB
-constexpr uint32_t clBtnFace = 0xF0F0F0u;
+// Report colours are 0xRRGGBB (not the controls' TColor values).
+constexpr uint32_t rclNone = 0xFFFFFFFFu;  // no fill
+constexpr uint32_t rclBlack = 0x000000u;
+constexpr uint32_t rclBtnFace = 0xF0F0F0u;
 
 enum class THAlign { haLeft, haCenter, haRight };
 enum class TVAlign { vaTop, vaCenter, vaBottom };
@@ -86,7 +89,7 @@ struct TReportFont {
   double Size = 8;  // points
   bool Bold = false;
   bool Italic = false;
-  uint32_t Color = clBlack;
+  uint32_t Color = rclBlack;
 };
 
 // Which sides of a memo's box are drawn.
@@ -137,7 +140,7 @@ class TReportMemo : public TReportObject {
   // The memo (and its band) grows to hold its text; it never shrinks below Height.
   bool StretchToText = false;
   TReportFrame Frame;
-  uint32_t FillColor = clNone;
+  uint32_t FillColor = rclNone;
 };
 
 // A straight line from (Left, Top) to (Left + Width, Top + Height).
@@ -146,7 +149,7 @@ class TReportLine : public TReportObject {
   explicit TReportLine(std::string name)
       : TReportObject(TReportObjectKind::okLine, std::move(name)) {}
   double LineWidth = 0.3;  // mm
-  uint32_t Color = clBlack;
+  uint32_t Color = rclBlack;
 };
 
 // An image from a field or from Data: PNG or uncompressed Windows bitmap (24 or 32 bits) bytes,
@@ -232,9 +235,9 @@ struct TPreparedItem {
   TVAlign VAlign = TVAlign::vaTop;
   bool WordWrap = true;
   TReportFrame Frame;
-  uint32_t FillColor = clNone;
+  uint32_t FillColor = rclNone;
   double LineWidth = 0.3;
-  uint32_t LineColor = clBlack;
+  uint32_t LineColor = rclBlack;
   std::string ImageData;  // PNG bytes
   bool ImageCenter = true;
 };
@@ -280,6 +283,10 @@ class TReport {
   std::function<void(const std::string& VarName, Variant& Value)> OnGetValue;
   // Runs before every band and object prints, after the object's own OnBeforePrint.
   std::function<void(TReportObject& Sender)> OnBeforePrint;
+  // Asked after each row of a data band with the rows printed and the rows the band has, first
+  // here, then by the process-wide progress handler (SetReportProgressHandler). An answer of
+  // false cancels: PrepareReport raises EAbort and leaves no prepared pages.
+  std::function<bool(int Done, int Total)> OnProgress;
 
   // Every band and object of every page, in definition order; the named one or nullptr.
   std::vector<TReportObject*> AllObjects() const;
@@ -321,9 +328,9 @@ class TReport {
   // reports a failure.
   void Print(const std::string& printerName = {});
 
-  // Prepares the report and hands it to the preview handler installed by the host, returning
-  // true; without a handler returns false and leaves the prepared pages for the host
-  // (RenderPagePng).
+  // Prepares the report (unless it is prepared already) and hands it to the preview handler
+  // installed by the host, returning true; without a handler returns false and leaves the
+  // prepared pages for the host (RenderPagePng).
   bool ShowPreview();
 
  private:
@@ -342,5 +349,10 @@ class TReport {
 // function removes it. Returns the handler that was installed.
 using TReportPreviewHandler = std::function<void(TReport& Report)>;
 TReportPreviewHandler SetReportPreviewHandler(TReportPreviewHandler handler);
+
+// The host's progress display of a report being prepared (see TReport::OnProgress); false
+// cancels. Process-wide; an empty function removes it. Returns the handler that was installed.
+using TReportProgressHandler = std::function<bool(TReport& Report, int Done, int Total)>;
+TReportProgressHandler SetReportProgressHandler(TReportProgressHandler handler);
 
 }  // namespace zn

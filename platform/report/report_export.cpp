@@ -132,7 +132,7 @@ TReportPreviewHandler SetReportPreviewHandler(TReportPreviewHandler handler) {
 }
 
 bool TReport::ShowPreview() {
-  PrepareReport();
+  if (!prepared_) PrepareReport();
   TReportPreviewHandler handler = PreviewHandler();
   if (!handler) return false;
   handler(*this);

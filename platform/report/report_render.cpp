@@ -102,7 +102,7 @@ cairo_status_t WritePngChunk(void* closure, const unsigned char* data, unsigned 
 }
 
 void DrawText(cairo_t* cr, const TPreparedItem& item) {
-  if (item.FillColor != clNone) {
+  if (item.FillColor != rclNone) {
     SetColor(cr, item.FillColor);
     cairo_rectangle(cr, item.X, item.Y, item.W, item.H);
     cairo_fill(cr);
@@ -132,7 +132,7 @@ void DrawText(cairo_t* cr, const TPreparedItem& item) {
     cairo_restore(cr);
   }
   if (item.Frame.Any()) {
-    SetColor(cr, clBlack);
+    SetColor(cr, rclBlack);
     cairo_set_line_width(cr, item.Frame.Width);
     auto line = [&](double x1, double y1, double x2, double y2) {
       cairo_move_to(cr, x1, y1);

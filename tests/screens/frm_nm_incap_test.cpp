@@ -137,7 +137,8 @@ TEST_F(FrmNmIncapTest, ControlsByContainerCaptionFieldAndState) {
       {"gbxCodConc", "TGroupBox", "ScBFrm", "  Concepto  ", nullptr, V | E, 0},
       {"DBChckBxdes_di31", "TDBCheckBox", "pnlInds", nullptr, "des_di31", V, 0},
       {"DBCheckBox2", "TDBCheckBox", "pnlInds", nullptr, "REQ_HOSP", V | E, 0},
-      {"ChkCamTipInca", "TCheckBox", "pnlInds", "Cambiar Tipo Incapacidad", nullptr, V | E, 0},
+      // Enabled by the stream; the data-change rule then follows the disease-group box.
+      {"ChkCamTipInca", "TCheckBox", "pnlInds", "Cambiar Tipo Incapacidad", nullptr, V, 0},
       {"gbxReclasifica", "TGroupBox", "ScBFrm", "Reclasificación", nullptr, V | E, 0},
       {"ZPFNumIrec", "TZPField", "gbxReclasifica", nullptr, nullptr, V, 1},
       {"DBEdtNumIrec", "TDBEdit", "gbxReclasifica", nullptr, "NUM_IREC", V | R, 0},

@@ -23,6 +23,13 @@ std::vector<std::string> TRecordingServer::EventsStartingWith(const std::string&
   return out;
 }
 
+std::vector<std::string> TRecordingServer::EventsWithout(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const std::string& e : Events)
+    if (e.compare(0, prefix.size(), prefix) != 0) out.push_back(e);
+  return out;
+}
+
 TDataPacket TRecordingServer::AS_GetRecords(const std::string& ProviderName,
                                             const std::string& CommandText,
                                             const std::vector<TParamValue>& Params) {

@@ -41,6 +41,9 @@ class TRecordingServer : public IAppServer {
 
   // The logged events that start with `prefix`.
   std::vector<std::string> EventsStartingWith(const std::string& prefix) const;
+  // The logged events except those that start with `prefix` (the 100 % mirror that every record
+  // move puts, say).
+  std::vector<std::string> EventsWithout(const std::string& prefix) const;
 
   TDataPacket AS_GetRecords(const std::string& ProviderName, const std::string& CommandText,
                             const std::vector<TParamValue>& Params) override;

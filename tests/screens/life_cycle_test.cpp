@@ -69,7 +69,7 @@ TEST_P(LifeCycleTest, NewRecordDefaultsAndAuditByCountry) {
 
     Q().Append();
     // The payment and day-31 defaults reach the server through their field rules first.
-    EXPECT_EQ(server_->Events, (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=0",
+    EXPECT_EQ(server_->EventsWithout("LiqProrro100"), (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=0",
                                        "Modificar=0", "AuEps180=0"}));
     EXPECT_FALSE(AuEps180Autorizado);
     EXPECT_FALSE(dtm_->gBoReconsileEror);
@@ -127,7 +127,7 @@ TEST_P(LifeCycleTest, NewRecordDefaultsAndAuditByCountry) {
 
     server_->Events.clear();
     Q().Cancel();
-    EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0"}));
+    EXPECT_EQ(server_->EventsWithout("LiqProrro100"), (Events{"CambioDatos=0", "Modificar=0", "AuEps180=0"}));
   }
 }
 
@@ -154,7 +154,7 @@ TEST_P(LifeCycleTest, FlagsAndPropertiesOfAnInsertAndAnEdit) {
   form_->ChbValAusFecPago->SetChecked(true);
   ui_.AnswerQuestion(mrYes, "recobro");
   Q().Post();
-  EXPECT_EQ(server_->Events,
+  EXPECT_EQ(server_->EventsWithout("LiqProrro100"),
             (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=0", "Modificar=0", "AuEps180=0",
                     "request 10100", "CambioDatos=0", "Modificar=1", "apply DtsPNmIncap",
                     "request 10100"}));
@@ -182,7 +182,7 @@ TEST_P(LifeCycleTest, FlagsAndPropertiesOfAnInsertAndAnEdit) {
   dtm_->gBoModificar = true;
   Field("obs_erva").SetAsString("REVISADA");
   Q().Post();
-  EXPECT_EQ(server_->Events, (Events{"CambioDatos=0", "Modificar=0", "CambioDatos=1", "Modificar=0",
+  EXPECT_EQ(server_->EventsWithout("LiqProrro100"), (Events{"CambioDatos=0", "Modificar=0", "CambioDatos=1", "Modificar=0",
                                      "apply DtsPNmIncap", "request 00100"}));
   EXPECT_FALSE(dtm_->gBoInsRecin);
   EXPECT_TRUE(dtm_->gBoValFecAuns);
@@ -203,7 +203,7 @@ TEST_P(LifeCycleTest, RetriedInsertAfterAReconcileError) {
   ui_.AnswerQuestion(mrYes, "recobro");
   EXPECT_THROW(Q().Post(), Exception);
   // The keyed dates marked the record changed.
-  EXPECT_EQ(server_->Events,
+  EXPECT_EQ(server_->EventsWithout("LiqProrro100"),
             (Events{"request 10000", "CambioDatos=1", "Modificar=1", "apply DtsPNmIncap failed",
                     "CambioDatos=0", "Modificar=0", "CambioDatos=1", "request 10000"}));
   // Back in edit as the insertion it still is, with the module permission as it was.

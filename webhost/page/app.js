@@ -145,6 +145,7 @@
     resyncEdits();
     renderDialogs();
     renderDownloads();
+    renderReportProgress();
     syncFocus();
     busyCheck();
   }
@@ -887,6 +888,8 @@
           if (!r.ok) delete ov.dataset.answered;
         });
         button('Cancelar', () => answer({ cancel: true }));
+      } else if (d.type === 'preview') {
+        focusTarget = renderPreview(d, box, body, buttons, answer, button);
       }
       host.appendChild(ov);
       if (focusTarget) { programmaticFocus = true; focusTarget.focus(); programmaticFocus = false; }
@@ -911,6 +914,118 @@
       a.style.marginRight = '8px';
       box.appendChild(a);
     }
+  }
+
+  // ---- Reports: preview, download, print and progress (webhost/report_preview.h) ---------
+  const PREVIEW_DPI = [48, 72, 96, 120, 144, 192];
+  // The preview dialog: the prepared pages as images with next / previous and zoom, print, and
+  // the report as PDF, RTF or XLSX. Returns the control to focus.
+  function renderPreview(d, box, body, buttons, answer, button) {
+    box.classList.add('zn-preview');
+    body.classList.add('zn-preview-body');
+    const pages = d.pages || 0;
+    let page = 0;
+    let zoom = PREVIEW_DPI.indexOf(96);
+    const q = (extra) => '?preview=' + d.preview + extra + '&t=' + encodeURIComponent(token);
+    const bar = div('zn-preview-bar');
+    const tool = (text, title, fn) => {
+      const b = el('button', 'zn-button');
+      b.type = 'button'; b.textContent = text; b.title = title;
+      b.addEventListener('click', fn);
+      bar.appendChild(b);
+      return b;
+    };
+    const prev = tool('◀ Anterior', 'Página anterior', () => { if (page > 0) { page--; show(); } });
+    const next = tool('Siguiente ▶', 'Página siguiente', () => { if (page < pages - 1) { page++; show(); } });
+    const out = tool('−', 'Alejar', () => { if (zoom > 0) { zoom--; show(); } });
+    const inn = tool('+', 'Acercar', () => { if (zoom < PREVIEW_DPI.length - 1) { zoom++; show(); } });
+    out.classList.add('zn-preview-zoom-out'); inn.classList.add('zn-preview-zoom-in');
+    const info = el('span', 'zn-preview-info');
+    bar.appendChild(info);
+    const status = el('span', 'zn-preview-status');
+    const print = tool('Imprimir', 'Imprimir en la impresora predeterminada', async () => {
+      print.disabled = true;
+      status.textContent = 'Imprimiendo…';
+      try {
+        const r = await api('/api/preview/print' + q(''), { method: 'POST', headers: { 'Content-Length': '0' } });
+        const j = await r.json();
+        status.textContent = j.error ? 'No se pudo imprimir: ' + j.error : 'Enviado a la impresora';
+      } catch (e) {
+        status.textContent = 'No se pudo imprimir';
+      }
+      print.disabled = false;
+    });
+    print.classList.add('zn-preview-print');
+    for (const [format, label] of [['pdf', 'PDF'], ['rtf', 'RTF'], ['xlsx', 'XLSX']]) {
+      const a = el('a', 'zn-button zn-preview-download');
+      a.href = '/api/preview/export' + q('&format=' + format);
+      a.download = '';
+      a.textContent = label;
+      a.title = 'Descargar como ' + label;
+      a.dataset.format = format;
+      bar.appendChild(a);
+    }
+    bar.appendChild(status);
+    const view = div('zn-preview-view');
+    const img = el('img', 'zn-preview-page');
+    img.alt = 'Página del reporte';
+    view.appendChild(img);
+    body.append(bar, view);
+    function show() {
+      const dpi = PREVIEW_DPI[zoom];
+      info.textContent = pages ? 'Página ' + (page + 1) + ' de ' + pages + ' · ' + Math.round(dpi / 96 * 100) + ' %'
+                               : 'El reporte no tiene páginas';
+      prev.disabled = page <= 0;
+      next.disabled = page >= pages - 1;
+      out.disabled = zoom <= 0;
+      inn.disabled = zoom >= PREVIEW_DPI.length - 1;
+      if (pages) img.src = '/api/preview/page' + q('&page=' + page + '&dpi=' + dpi);
+      img.dataset.page = String(page);
+      img.dataset.dpi = String(dpi);
+    }
+    box.addEventListener('keydown', (e) => {
+      if (e.key === 'ArrowRight' || e.key === 'PageDown') { next.click(); e.preventDefault(); }
+      else if (e.key === 'ArrowLeft' || e.key === 'PageUp') { prev.click(); e.preventDefault(); }
+      else if (e.key === 'Escape') { answer({ cancel: true }); e.preventDefault(); }
+    });
+    show();
+    return button('Cerrar', () => answer({ cancel: true }));
+  }
+
+  // While a report is prepared: how far it got, and a button that cancels it.
+  let reportShown = 0;
+  function renderReportProgress() {
+    const p = meta.report;
+    let box = document.getElementById('zn-report-progress');
+    if (!p) {
+      if (box) box.remove();
+      if (reportShown) { clearTimeout(reportShown); reportShown = 0; }
+      return;
+    }
+    if (!box) {
+      box = div('zn-report-progress');
+      box.id = 'zn-report-progress';
+      box.setAttribute('role', 'status');
+      const text = el('span', 'zn-report-text');
+      const bar = el('progress');
+      const cancel = el('button', 'zn-button');
+      cancel.type = 'button';
+      cancel.textContent = 'Cancelar';
+      cancel.addEventListener('click', () => {
+        cancel.disabled = true;
+        api('/api/report/cancel', { method: 'POST', headers: { 'Content-Length': '0' } }).catch(() => {});
+      });
+      box.append(text, bar, cancel);
+      box.hidden = true;
+      document.body.appendChild(box);
+      // Short reports come and go without showing it.
+      reportShown = setTimeout(() => { reportShown = 0; const b = document.getElementById('zn-report-progress'); if (b) b.hidden = false; }, 300);
+    }
+    box.querySelector('.zn-report-text').textContent =
+      (p.caption || 'Reporte') + ': ' + p.done + ' de ' + p.total + ' registros';
+    const bar = box.querySelector('progress');
+    bar.max = p.total || 1;
+    bar.value = p.done || 0;
   }
 
   // The host decides where the focus is: after every event has been handled, the page

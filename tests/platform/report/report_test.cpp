@@ -97,7 +97,7 @@ class ReportTest : public ::testing::Test {
     group.Condition = "Ds.\"COD_EMPL\"";
     TReportMemo& box = group.AddMemo("MemEmpl", 0, 0, 100, 6, "[Ds.\"COD_EMPL\"]");
     box.Frame.All();
-    box.FillColor = clBtnFace;
+    box.FillColor = rclBtnFace;
     TReportBand& data = page.AddBand(TBandType::btMasterData, "MasterData1", detailHeight);
     data.DataSetName = "Ds";
     data.AddMemo("MemEmplD", 0, 0, 25, 5, "[Ds.\"COD_EMPL\"]");
@@ -562,7 +562,7 @@ TEST_F(ReportTest, GroupHeadersKeepWithTheirFirstRow) {
           (!lowest || item.Y > lowest->Y))
         lowest = &item;
     ASSERT_NE(lowest, nullptr);
-    EXPECT_FALSE(lowest->FillColor == clBtnFace) << lowest->Text;
+    EXPECT_FALSE(lowest->FillColor == rclBtnFace) << lowest->Text;
   }
 }
 
