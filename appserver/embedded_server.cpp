@@ -454,6 +454,7 @@ void RegisterEmbeddedServers() {
                              [](const TConnectionParams& p) { return OpenEmbeddedServer(p); });
     RegisterAppServerFactory("postgres",
                              [](const TConnectionParams& p) { return OpenEmbeddedServer(p); });
+    RegisterRecoveryFunctions();
   });
   (void)kRegisteredAtStart;
 }

@@ -45,4 +45,8 @@ void RegisterRemoteFunction(const std::string& Name, TRemoteFunction Function);
 TServerMember FindServerMember(const std::string& Name);
 TRemoteFunction FindRemoteFunction(const std::string& Name);
 
+// The recovery association's remote function "AsociarRecobroIncapacidad"
+// (recovery_functions.cpp). RegisterEmbeddedServers calls it.
+void RegisterRecoveryFunctions();
+
 }  // namespace zn::appserver

@@ -267,6 +267,7 @@ void TCaptura::BitBtnAceptarClick(TComponent* /*Sender*/) {
     std::string v = UpperCase(Trim((*FVariables)[i]));
     if (v.empty()) {
       ShowMessage("[Error en VARIABLES][Linea (" + n + ") vacia ]");
+      FBoErrorConfig = true;
       return;
     }
     FVariables->SetStrings(i, v);
@@ -275,6 +276,7 @@ void TCaptura::BitBtnAceptarClick(TComponent* /*Sender*/) {
     TField* origen = CdsTmp->FindField(v);
     if (!origen) {
       ShowMessage("[Error en VARIABLES][no existe variable <" + v + "> en Query ]");
+      FBoErrorConfig = true;
       return;
     }
     const std::string valor = origen->AsString();
@@ -284,6 +286,7 @@ void TCaptura::BitBtnAceptarClick(TComponent* /*Sender*/) {
     std::string d = i < FDestino->Count() ? UpperCase(Trim((*FDestino)[i])) : std::string();
     if (d.empty()) {
       ShowMessage("[Error en DESTINO][Linea (" + n + ") vacia ]");
+      FBoErrorConfig = true;
       return;
     }
     FDestino->SetStrings(i, d);
@@ -294,6 +297,7 @@ void TCaptura::BitBtnAceptarClick(TComponent* /*Sender*/) {
         if (TField* lookup = CdsTmp->FindField(Trim(picker->LookUpField))) {
           picker->LookUpValue = lookup->AsString();
         } else {
+          FBoErrorConfig = true;
           MessageDlg(" Error de parametrización de componente [" + picker->Name() +
                          "] campo LookUpField [" + picker->LookUpField +
                          "] no encontrado en query de consulta ",

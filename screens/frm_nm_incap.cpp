@@ -33,6 +33,7 @@ TfrmNmIncap::TfrmNmIncap() {
   FTP = NewComponent<TZFtpClient>(this, "FTP");
   FillLink();
   dtsFrm->OnStateChange = [this](TDataSource& sender) { dtsFrmStateChange(sender); };
+  BindPickers();
   // The data module's datasets take this form's connection as their remote server.
   if (DtmNmIncap) DtmNmIncap->BindMainForm(*this);
 }

@@ -104,8 +104,35 @@ void TZSDBQbe::Inicializar(bool verAuditoria) {
 void TZSDBQbe::Zquery(std::string_view condicion) {
   if (!dataset_) throw Exception("La consulta no tiene conjunto de datos");
   dataset_->Close();
-  dataset_->SetCommandText(sql_base_ + std::string(condicion));
+  if (Envolver)
+    dataset_->SetCommandText("SELECT * FROM (\n" + sql_base_ + "\n) ZQBE" + std::string(condicion));
+  else
+    dataset_->SetCommandText(sql_base_ + std::string(condicion));
   dataset_->Open();
+}
+
+bool TZSDBQbe::EsTexto(const TField& field) {
+  switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftBoolean:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string TZSDBQbe::PatronContiene(const std::string& value) {
+  std::string out = "%";
+  for (char c : value) {
+    if (c == '!' || c == '%' || c == '_') out += '!';
+    out += c;
+  }
+  return out + "%";
 }
 
 std::vector<TField*> TZSDBQbe::CamposDisponibles() const {
@@ -121,6 +148,15 @@ std::vector<TField*> TZSDBQbe::CamposDisponibles() const {
 
 std::string TZSDBQbe::ColumnExpression(const TField& field) const {
   if (Filtering) return field.FieldName();
+  if (Envolver) {
+    // A result column of the wrapped statement; its name comes from the server, but it still
+    // becomes statement text only when it is a plain identifier.
+    const std::string& name = field.FieldName();
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char c : name) plain = plain && IsIdentChar(c);
+    if (!plain) throw Exception("Campo no valido para la consulta: " + name);
+    return name;
+  }
   for (const std::string& item : SelectItems(sql_base_)) {
     size_t as = AliasPosition(item);
     if (as != std::string::npos) {
@@ -172,10 +208,7 @@ std::string TZSDBQbe::OneCondition(const TQbeCondicion& c) const {
     for (TField* f : CamposDisponibles())
       if (f == field) offered = true;
   if (!offered) throw Exception("Campo no valido para la consulta: " + c.Campo);
-  const bool isText =
-      !(field->DataType() == TFieldType::ftSmallint || field->DataType() == TFieldType::ftInteger ||
-        field->DataType() == TFieldType::ftLargeint || field->DataType() == TFieldType::ftFloat ||
-        field->DataType() == TFieldType::ftCurrency || field->DataType() == TFieldType::ftDateTime);
+  const bool isText = EsTexto(*field);
   std::string column = ColumnExpression(*field);
   if (isText && UpperSQL) column = "UPPER(" + column + ")";
   auto lit = [&](const std::string& v) { return Literal(*field, v); };
@@ -194,10 +227,14 @@ std::string TZSDBQbe::OneCondition(const TQbeCondicion& c) const {
       return column + " >= " + lit(c.Valor);
     case TQbeOperador::Contiene:
     case TQbeOperador::Como: {
+      if (!isText)
+        throw Exception("Operador no valido para el campo " + field->DisplayLabel());
       if (c.Valor.find('\0') != std::string::npos) lit(c.Valor);  // raises
       std::string v = UpperSQL ? AnsiUpperCase(c.Valor) : c.Valor;
-      if (c.Operador == TQbeOperador::Contiene) v = "%" + v + "%";
-      return column + " LIKE " + QuotedStr(v);
+      if (c.Operador == TQbeOperador::Como) return column + " LIKE " + QuotedStr(v);
+      // The client filter knows no ESCAPE: there the person's % and _ stay wildcards.
+      if (Filtering) return column + " LIKE " + QuotedStr("%" + v + "%");
+      return column + " LIKE " + QuotedStr(PatronContiene(v)) + " ESCAPE '!'";
     }
     case TQbeOperador::Entre:
       // The client filter has no BETWEEN.
@@ -218,7 +255,7 @@ std::string TZSDBQbe::ArmarCondicion(const std::vector<TQbeCondicion>& condicion
   for (const TQbeCondicion& c : condiciones)
     text += (text.empty() ? "(" : " AND (") + OneCondition(c) + ")";
   if (Filtering) return text;
-  return (Tag() == 0 ? " WHERE " : " AND ") + text;
+  return (Envolver || Tag() == 0 ? " WHERE " : " AND ") + text;
 }
 
 void TZSDBQbe::Aplicar(const std::vector<TQbeCondicion>& condiciones) {
