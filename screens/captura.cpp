@@ -117,6 +117,8 @@ TCaptura::TCaptura()
   DBGrid1->ColorFilaImpar = clWhite;
   DBGrid1->ColorFilaPar = clInfoBk;
   DBGrid1->SetDataSource(Datos1);
+  // The rows are for choosing, not for editing: a double click chooses.
+  DBGrid1->SetReadOnly(true);
   ZNavegador1 = Place<TZNavegador>(this, "ZNavegador1", this, 0, 304, 160, 26);
   ZNavegador1->DataSource = Datos1;
   ZNavegador1->VisibleButtons = {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
