@@ -76,6 +76,20 @@ size_t AliasPosition(const std::string& item) {
   return found;
 }
 
+// Whether an item of the select list gives the field (by its alias or its column name).
+bool NombraCampo(const std::vector<std::string>& items, const TField& field) {
+  for (const std::string& item : items) {
+    size_t as = AliasPosition(item);
+    std::string name = as != std::string::npos ? Trim(item.substr(as + 2)) : item;
+    if (as == std::string::npos) {
+      size_t dot = name.rfind('.');
+      if (dot != std::string::npos) name = name.substr(dot + 1);
+    }
+    if (SameText(name, field.FieldName())) return true;
+  }
+  return false;
+}
+
 std::string NumberText(double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -138,9 +152,14 @@ std::string TZSDBQbe::PatronContiene(const std::string& value) {
 std::vector<TField*> TZSDBQbe::CamposDisponibles() const {
   std::vector<TField*> out;
   if (!dataset_) return out;
+  const std::vector<std::string> items =
+      Envolver || Filtering ? std::vector<std::string>() : SelectItems(sql_base_);
   for (TField* f : dataset_->Fields()) {
     if (!f->Visible() || ExcluirCampos.IndexOf(f->FieldName()) >= 0) continue;
     if (!ver_auditoria_ && IsAudit(f->FieldName())) continue;
+    // A field the server does not send (calculated, looked up) can be asked of the statement
+    // only when its select list names it.
+    if (!Envolver && !Filtering && f->FieldKind() != fkData && !NombraCampo(items, *f)) continue;
     out.push_back(f);
   }
   return out;
@@ -265,7 +284,22 @@ void TZSDBQbe::Aplicar(const std::vector<TQbeCondicion>& condiciones) {
     dataset_->SetFilter(condicion);
     dataset_->SetFiltered(!condicion.empty());
   } else {
-    Zquery(condicion);
+    // A statement the server refuses leaves the dataset as it was, open on its last text.
+    const std::string anterior = dataset_ ? dataset_->CommandText() : std::string();
+    const bool abierto = dataset_ && dataset_->Active();
+    try {
+      Zquery(condicion);
+    } catch (...) {
+      if (dataset_ && abierto) {
+        try {
+          dataset_->Close();
+          dataset_->SetCommandText(anterior);
+          dataset_->Open();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
   }
   condiciones_ = condiciones;
 }

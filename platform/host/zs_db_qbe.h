@@ -100,13 +100,15 @@ class TZSDBQbe : public TSpeedButton {
   // field's kind and "Operador no valido para el campo <label>" for Contiene or Como on a field
   // that is not text. Nothing is changed when it raises.
   std::string ArmarCondicion(const std::vector<TQbeCondicion>& condiciones) const;
-  // ArmarCondicion, then Zquery (or the client filter when Filtering is on).
+  // ArmarCondicion, then Zquery (or the client filter when Filtering is on). When the server
+  // refuses the statement the dataset is reopened on its previous text and the error raised.
   void Aplicar(const std::vector<TQbeCondicion>& condiciones);
   // The conditions last applied.
   const std::vector<TQbeCondicion>& Condiciones() const { return condiciones_; }
 
   // The fields the dialog offers: the dataset's visible fields, minus ExcluirCampos and, unless
-  // VerAuditoria, the audit columns.
+  // VerAuditoria, the audit columns; a calculated or looked-up field only when the statement's
+  // select list names it (Envolver and Filtering offer every field the dataset has).
   std::vector<TField*> CamposDisponibles() const;
   // Whether the field takes Contiene and Como (a text field).
   static bool EsTexto(const TField& field);

@@ -373,6 +373,22 @@ TEST_P(CapturaTest, QueryByExampleValuesFindExactlyTheRowsThatHoldThem) {
   EXPECT_FALSE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
 }
 
+TEST_P(CapturaTest, AStatementTheServerRefusesKeepsTheRowsListed) {
+  ui_.AnswerModal("Captura", [](TForm& f) {
+    TCaptura& d = Dlg(f);
+    const std::string before = d.CdsTmp->CommandText();
+    const std::string base = d.ZSDBQbe1->SqlBase();
+    d.ZSDBQbe1->SetSqlBase("SELECT NO_SUCH_COLUMN FROM BI_EMPLE WHERE COD_EMPR = :EMPRESA");
+    EXPECT_THROW(d.ZSDBQbe1->Aplicar({}), EDatabaseError);
+    EXPECT_TRUE(d.CdsTmp->Active());
+    EXPECT_EQ(d.CdsTmp->CommandText(), before);
+    EXPECT_EQ(d.CdsTmp->RecordCount(), 6);
+    d.ZSDBQbe1->SetSqlBase(base);
+    return mrCancel;
+  });
+  EXPECT_FALSE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
+}
+
 TEST_P(CapturaTest, AUnionAndAWhereInsideASubqueryAreFilteredWhole) {
   // A statement a plain " AND ..." would break: the query by example wraps it.
   Fill(picker_.SQL,
