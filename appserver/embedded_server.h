@@ -39,7 +39,8 @@
 //   ProviderParams(provider)                       the parameter names a provider declares
 //   CalculoValor, CalculoBase, AsignarEmpresaInc, BuscarPathProgramaArreglo: not built yet,
 //                                                  raise EDatabaseError "... no está disponible"
-// Remote functions: "CamposTabla" ([table] -> [[column names]]); the others named by the
+// Remote functions: "CamposTabla" ([table] -> [[column names]]); "AsociarRecobroIncapacidad"
+// (the recovery association in one transaction, recovery_functions.cpp); the others named by the
 // module ("BorrarRegistro", "DiasProrroga", ...) answer non-zero with "... no está disponible".
 //
 // Further members and remote functions register through server_extensions.h.
