@@ -220,6 +220,11 @@ void TfrmNmIncap::BindPickers() {
   // the extension rule reads it there when gBoLupaProrroga is set.
   Lineas(ZPNumPror->Variables, {"NUM_RESO", "BAS_LIQU", "RMT_INCA", "IND_PRGA"});
   Lineas(ZPNumPror->Destino, {"NUM_INPR", "BAS_LIQU", "DIF_VALI", "IND_PRGA"});
+  // A date button's dialog is titled with its field's label.
+  if (DtmNmIncap)
+    for (TZsFecha* b : {ZsFecha1, ZsFecha2, ZsFecha3, ZsFecha4, ZsFecFlac, ZsFecEmid, ZsFecha5})
+      if (TField* f = DtmNmIncap->QryNmIncap->FindField(b->DataField()))
+        if (b->Hint().empty()) b->SetHint(f->DisplayLabel());
   Lineas(ZPFNumIntr->Titulos,
          {"Secuencial", "Concepto", "Diagnóstico", "Número Incapacidad", "Número Días",
           "Fecha Desde", "Fecha Hasta", "Fecha Inicio/Pago", "Entidad"});

@@ -103,6 +103,7 @@ try {
   await field('ZsFecha1').click();
   const date = page.locator('.zn-dialog[data-type="date"]');
   await date.waitFor();
+  check((await date.locator('.zn-title').textContent()) === 'Fecha Desde', 'the dialog names its field');
   check(/^\d{2}\/\d{2}\/\d{4}$/.test(await date.locator('input').inputValue()), 'the date shows as dd/mm/yyyy');
   await date.locator('input').fill('10/03/2025');
   check((await date.locator('.zn-cal-title').textContent()) === 'marzo 2025', 'the calendar follows the typed date');
@@ -136,6 +137,20 @@ try {
   await captura.waitFor({ state: 'detached' });
   await idle();
   check((await value('DBEcod_conc')) === '105', 'the concept is in the record');
+
+  step('the health provider by incremental search and the keyboard');
+  await open('ZPFldCodCoip');
+  await captureRow('IPS002').waitFor();
+  await captura.locator('[data-name="edtBusqueda"]').click();
+  await page.keyboard.type('ips002');
+  await page.waitForFunction(() => {
+    const tr = document.querySelector('.zn-modal-form[data-name="Captura"] [data-name="DBGrid1"] tbody tr.zn-current');
+    return tr && /IPS002/.test(tr.textContent);
+  });
+  await page.keyboard.press('Enter');
+  await captura.waitFor({ state: 'detached' });
+  await idle();
+  check((await value('DBEdtcod_coip')) === 'IPS002', 'the provider is in the record: ' + await value('DBEdtcod_coip'));
 
   step('every other picker of the record opens its list');
   for (const [name, expect] of [['ZPField2', 'M54'], ['ZPFldcod_enti', 'ARL'], ['ZPFldCodCoip', 'IPS001'],
