@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/pickers.h"
+#include "platform/host/session.h"
 #include "platform/host/zs_db_qbe.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/application.h"
@@ -178,6 +179,24 @@ TEST_P(PickersTest, EachPickerListsItsRowsOfTheDemoDatabase) {
     EXPECT_TRUE(captura_->ZSDBQbe1->ExcluirCampos.IsEmpty());
     Q().Cancel();
   }
+}
+
+TEST_P(PickersTest, SessionCompanyZeroListsEveryCompanysRows) {
+  // Company 0 stands for all companies in the diagnosis and provider lists (four companies).
+  const std::string saved = gStCodiEmpr;
+  gStCodiEmpr = "0";
+  for (TZPField* TfrmNmIncap::*picker : {&TfrmNmIncap::ZPField2, &TfrmNmIncap::ZPFldCodCoip}) {
+    NuevoDe(1001);
+    int rows = 0;
+    ui_.AnswerModal("Captura", [&](TForm& f) {
+      rows = Dlg(f).CdsTmp->RecordCount();
+      return mrCancel;
+    });
+    (form_.get()->*picker)->Click();
+    EXPECT_EQ(rows, picker == &TfrmNmIncap::ZPField2 ? 40 : 8);
+    Q().Cancel();
+  }
+  gStCodiEmpr = saved;
 }
 
 TEST_P(PickersTest, PickersRefuseBeforeTheDialogOpens) {
