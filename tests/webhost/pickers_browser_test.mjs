@@ -184,6 +184,23 @@ try {
   await message.locator('button').first().click();
   await idle();
 
+  step('the list filtered by example');
+  const listInfo = async () => main.locator('[data-name="DBGFrm"] .zn-grid-info').textContent();
+  const before = await listInfo();
+  await main.locator('[data-name="DBQbe1"]').click();
+  await qbe.waitFor();
+  await qbe.locator('tr[data-field="num_reso" i] input.zn-qbe-v').fill('0003');
+  await page.keyboard.press('Enter');
+  await qbe.waitFor({ state: 'detached' });
+  await page.waitForFunction(() => /^1 registros/.test(document.querySelector('[data-name="DBGFrm"] .zn-grid-info').textContent));
+  check(/INC-0003/.test(await main.locator('[data-name="DBGFrm"] tbody').textContent()), 'the list keeps the incapacity asked for');
+  await main.locator('[data-name="DBQbe1"]').click();
+  await qbe.waitFor();
+  await qbe.locator('button', { hasText: 'Limpiar' }).click();
+  await page.keyboard.press('Enter');
+  await qbe.waitFor({ state: 'detached' });
+  await page.waitForFunction((b) => document.querySelector('[data-name="DBGFrm"] .zn-grid-info').textContent.split(' ')[0] === b.split(' ')[0], before);
+
   check(errors.length === 0, 'no script errors: ' + errors.join('; '));
   await browser.close();
   browser = null;
