@@ -97,8 +97,9 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
       "AND COD_EMPL = :L AND NRO_CONT = :C",
       {P("E", empresa), P("R", reclamo), P("L", codEmpl), P("C", nroCont)});
   if (rec.Rows.empty())
-    throw Exception("El registro de recobro no existe para el empleado y el contrato de la "
-                    "incapacidad");
+    throw Exception(
+        "El registro de recobro no existe para el empleado y el contrato de la "
+        "incapacidad");
   if (Trim(rec.Rows[0][2].AsString()) == "S")
     throw Exception("El registro de recobro ya tiene una incapacidad asociada");
   if (rec.Rows[0][0].IsNullOrEmpty() || rec.Rows[0][1].IsNullOrEmpty() ||
@@ -116,8 +117,9 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
       NextNumber(db, "SELECT MAX(RMT_DETI) FROM NM_DETIN WHERE COD_EMPR = :E AND RMT_RECI = :R",
                  {P("E", empresa), P("R", reclamo)});
 
-  Variant diaEmplV = Scalar(db, "SELECT DIA_EMPL FROM NM_PAINC WHERE COD_EMPR = :E AND COD_CONC = :C",
-                            {P("E", empresa), P("C", codConc)});
+  Variant diaEmplV =
+      Scalar(db, "SELECT DIA_EMPL FROM NM_PAINC WHERE COD_EMPR = :E AND COD_CONC = :C",
+             {P("E", empresa), P("C", codConc)});
   const double diaEmpl = diaEmplV.IsNullOrEmpty() ? 0 : diaEmplV.AsFloat();
   const bool primera = indPrga == "N";
   int64_t diasRecin = static_cast<int64_t>(std::trunc(numDias)) -
@@ -131,7 +133,9 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
       "WHERE COD_EMPR = :E AND RMT_RECI = :R",
       {P("D", Variant(diasRecin)), P("E", empresa), P("R", reclamo)});
 
-  const std::string tipo = autorizado ? "AFP" : (tipInca == "ATR" || tipInca == "EPR") ? "ARL" : "EPS";
+  const std::string tipo = autorizado                               ? "AFP"
+                           : (tipInca == "ATR" || tipInca == "EPR") ? "ARL"
+                                                                    : "EPS";
   db.Execute(
       "INSERT INTO NM_DETIN (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_RECI, COD_CONC, "
       "IND_PRGA, NUM_RESO, NUM_DIAS, COD_ENTI, FEC_DESD, FEC_HAST, BAS_LIQU, VAL_INCA, EST_INCA, "
@@ -159,7 +163,8 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
       "SELECT VAL_VARI FROM GN_DIGIF WHERE COD_VARI = 'Z0000032' AND (PAI_VARI = :P OR PAI_VARI "
       "= 0) AND (EMP_VARI = :E OR EMP_VARI = 0) ORDER BY EMP_VARI DESC, PAI_VARI DESC",
       {P("P", Variant(pais.IsNullOrEmpty() ? 0 : pais.AsInteger())), P("E", empresa)});
-  const int categoria = categoriaV.IsNullOrEmpty() ? 0 : StrToIntDef(Trim(categoriaV.AsString()), 0);
+  const int categoria =
+      categoriaV.IsNullOrEmpty() ? 0 : StrToIntDef(Trim(categoriaV.AsString()), 0);
   Variant leeInca =
       Scalar(db, "SELECT LEE_INCA FROM NM_CAMOI WHERE COD_EMPR = :E AND COD_CATE = :K",
              {P("E", empresa), P("K", Variant(categoria))});
@@ -169,9 +174,8 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
   const int64_t rmtMovi =
       NextNumber(db, "SELECT MAX(RMT_MOVI) FROM NM_MOVII WHERE COD_EMPR = :E AND RMT_RECI = :R",
                  {P("E", empresa), P("R", reclamo)});
-  Variant estado =
-      Scalar(db, "SELECT COD_ESTA FROM NM_DCAES WHERE COD_EMPR = :E AND COD_CATE = :K",
-             {P("E", empresa), P("K", Variant(categoria))});
+  Variant estado = Scalar(db, "SELECT COD_ESTA FROM NM_DCAES WHERE COD_EMPR = :E AND COD_CATE = :K",
+                          {P("E", empresa), P("K", Variant(categoria))});
   const Variant horaMovimiento = Variant::Date(ServerNow());
   const Variant fechaMovimiento = Variant::Date(ServerNow());
   db.Execute(

@@ -260,8 +260,7 @@ void TfrmNmIncap::ZPField1Click(TComponent* /*Sender*/) {
   if (!EstadoEditable()) return;
   const int empresa = EmpresaSesion();
   Lineas(ZPField1->SQL,
-         {"SELECT C.NRO_CONT, B.COD_EMPL, B.APE_EMPL, B.NOM_EMPL, B.COD_INTE",
-          "FROM BI_EMPLE B",
+         {"SELECT C.NRO_CONT, B.COD_EMPL, B.APE_EMPL, B.NOM_EMPL, B.COD_INTE", "FROM BI_EMPLE B",
           "INNER JOIN NM_CONTR C ON C.COD_EMPR = B.COD_EMPR AND C.COD_EMPL = B.COD_EMPL"});
   ZPField1->SQL.Add("WHERE " + CondicionEmpresa("B.COD_EMPR", empresa) +
                     " AND COALESCE(C.IND_ACTI, ' ') <> 'I'");
@@ -347,8 +346,9 @@ void TfrmNmIncap::ZPFldcod_entiClick(TComponent* /*Sender*/) {
   else if (t == "EPR" || t == "ATR")
     clase = "ARP";
   // Another type lists no entity (no kind matches an empty one).
-  Lineas(ZPFldcod_enti->SQL, {"SELECT COD_ENTI, NOM_ENTI FROM NM_ENTID",
-                              "WHERE TIP_ENTI = :PTIP_ENTI AND COD_SUCU = 0 AND COD_EMPR = :PCOD_EMPR"});
+  Lineas(ZPFldcod_enti->SQL,
+         {"SELECT COD_ENTI, NOM_ENTI FROM NM_ENTID",
+          "WHERE TIP_ENTI = :PTIP_ENTI AND COD_SUCU = 0 AND COD_EMPR = :PCOD_EMPR"});
   AbrirCaptura(*ZPFldcod_enti, {{"PTIP_ENTI", Variant(clase)}, {"PCOD_EMPR", Variant(empresa)}});
 }
 
@@ -377,8 +377,7 @@ void TfrmNmIncap::ZPFldAtepClick(TComponent* /*Sender*/) {
   if (!EstadoEditable()) return;
   Lineas(ZPFldAtep->SQL,
          {"SELECT E.RMT_ACCI, E.NUM_FORM, E.FEC_ATEP, B.COD_EMPL, B.NOM_EMPL, B.APE_EMPL,",
-          "  E.NRO_CONT",
-          "FROM SO_EPACT E",
+          "  E.NRO_CONT", "FROM SO_EPACT E",
           "INNER JOIN BI_EMPLE B ON B.COD_EMPR = E.COD_EMPR AND B.COD_EMPL = E.COD_EMPL",
           "WHERE E.COD_EMPR = :PCOD_EMPR AND E.COD_EMPL = :PCOD_EMPL AND E.EST_REGI = 'A'"});
   if (!AbrirCapturaValores(*ZPFldAtep, {{"PCOD_EMPR", Variant(EmpresaSesion())},
@@ -418,7 +417,8 @@ void TfrmNmIncap::ZPNumProrClick(TComponent* /*Sender*/) {
   TDtmNmIncap& dtm = Dtm();
   AsegurarEdicion(DataSetDe(*ZPNumPror));
   TField& numIrec = dtm.IncapField("NUM_IREC");
-  const bool reclasificada = StartsText("S", UpperCase(Trim(dtm.IncapField("IND_IREC").AsString())));
+  const bool reclasificada =
+      StartsText("S", UpperCase(Trim(dtm.IncapField("IND_IREC").AsString())));
   const std::string numeroReclasificado = Trim(numIrec.AsString());
   if (reclasificada && numeroReclasificado.empty())
     throw Exception(ValorValido(numIrec.DisplayLabel()));
@@ -475,8 +475,7 @@ void TfrmNmIncap::ZPFNumIntrClick(TComponent* /*Sender*/) {
   if (Captura) Captura->OcultarColumna(0);
   Lineas(ZPFNumIntr->SQL,
          {"SELECT RMT_INCA, COD_CONC, COD_DIAR, NUM_RESO, NUM_DIAS, FEC_DESD, FEC_HAST, FEC_INIC,",
-          "  COD_ENTI",
-          "FROM NM_INCAP",
+          "  COD_ENTI", "FROM NM_INCAP",
           "WHERE COD_EMPR = :PCOD_EMPR AND COD_EMPL = :PCOD_EMPL AND NRO_CONT = :PNRO_CONT",
           "  AND TRA_CRIP = 'S'"});
   const Variant codEmpl = empleado.Value();
@@ -510,8 +509,7 @@ void TfrmNmIncap::ZPFNmRecinClick(TComponent* /*Sender*/) {
   const int empresa = Application().Tag();
   Lineas(ZPFNmRecin->SQL,
          {"SELECT R.RMT_RECI, R.NUM_DIAS, R.FEC_INIC, R.FEC_FINA, R.FEC_NOTI, R.COD_EMRE,",
-          "  B.NOM_EMPL, B.APE_EMPL",
-          "FROM NM_RECIN R",
+          "  B.NOM_EMPL, B.APE_EMPL", "FROM NM_RECIN R",
           "INNER JOIN BI_EMPLE B ON B.COD_EMPR = R.COD_EMPR AND B.COD_EMPL = R.COD_EMRE",
           "WHERE R.COD_EMPR = :PCOD_EMPR AND R.COD_EMPL = :PCOD_EMPL AND R.NRO_CONT = :PNRO_CONT",
           "  AND R.INC_ASOC <> 'S'",
@@ -530,10 +528,10 @@ void TfrmNmIncap::ZPFNmRecinClick(TComponent* /*Sender*/) {
     const int reclamo = StrToInt(Trim(v[0]));
     // The claim, its incapacity and recovery details and the movement are written by the server
     // in one transaction, which checks the claim again.
-    Variant entradas = VarArrayOf({Variant(empresa), dtm.IncapField("rmt_inca").Value(),
-                                   dtm.IncapField("cod_empl").Value(),
-                                   dtm.IncapField("nro_cont").Value(), Variant(reclamo),
-                                   Variant(AuEps180Autorizado), Variant::Date(Now())});
+    Variant entradas =
+        VarArrayOf({Variant(empresa), dtm.IncapField("rmt_inca").Value(),
+                    dtm.IncapField("cod_empl").Value(), dtm.IncapField("nro_cont").Value(),
+                    Variant(reclamo), Variant(AuEps180Autorizado), Variant::Date(Now())});
     Variant salidas;
     std::string error;
     if (ExecRemoteFunction("AsociarRecobroIncapacidad", entradas, salidas, error) != 0)

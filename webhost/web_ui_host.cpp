@@ -112,8 +112,7 @@ bool TWebUiHost::ChooseConditions(TZSDBQbe& qbe, std::vector<TQbeCondicion>& con
   for (TField* f : qbe.CamposDisponibles())
     fields.push_back({{"n", f->FieldName()}, {"t", f->DisplayLabel()}, {"k", QbeKind(*f)}});
   json ops = json::array();
-  for (const TQbeOp& o : kQbeOps)
-    ops.push_back({{"c", o.Code}, {"k", o.Kinds}, {"nv", o.Values}});
+  for (const TQbeOp& o : kQbeOps) ops.push_back({{"c", o.Code}, {"k", o.Kinds}, {"nv", o.Values}});
   std::vector<TQbeCondicion> proposed = conditions;
   for (;;) {
     json conds = json::array();

@@ -246,8 +246,7 @@ std::string TZSDBQbe::OneCondition(const TQbeCondicion& c) const {
       return column + " >= " + lit(c.Valor);
     case TQbeOperador::Contiene:
     case TQbeOperador::Como: {
-      if (!isText)
-        throw Exception("Operador no valido para el campo " + field->DisplayLabel());
+      if (!isText) throw Exception("Operador no valido para el campo " + field->DisplayLabel());
       if (c.Valor.find('\0') != std::string::npos) lit(c.Valor);  // raises
       std::string v = UpperSQL ? AnsiUpperCase(c.Valor) : c.Valor;
       if (c.Operador == TQbeOperador::Como) return column + " LIKE " + QuotedStr(v);

@@ -393,8 +393,7 @@ TEST_P(CapturaTest, AUnionAndAWhereInsideASubqueryAreFilteredWhole) {
   // A statement a plain " AND ..." would break: the query by example wraps it.
   Fill(picker_.SQL,
        {"SELECT COD_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = :EMPRESA AND COD_EMPL IN",
-        "  (SELECT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = :EMPRESA)",
-        "UNION",
+        "  (SELECT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = :EMPRESA)", "UNION",
         "SELECT COD_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = 3"});
   Fill(picker_.Variables, {"COD_EMPL"});
   Fill(picker_.Destino, {"cod_empl"});

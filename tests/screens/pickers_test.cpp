@@ -14,8 +14,8 @@
 #include "platform/host/pickers.h"
 #include "platform/host/session.h"
 #include "platform/host/zs_db_qbe.h"
-#include "platform/ui/db_controls.h"
 #include "platform/ui/application.h"
+#include "platform/ui/db_controls.h"
 #include "platform/ui/std_controls.h"
 #include "rtl/exceptions.h"
 #include "rtl/sys_utils.h"
@@ -131,29 +131,39 @@ TEST_P(PickersTest, EachPickerListsItsRowsOfTheDemoDatabase) {
   };
   auto nuevo1001 = [this] { NuevoDe(1001); };
   const TCaso cases[] = {
-      {"diagnoses (none starting with 0)", &TfrmNmIncap::ZPField2, nuevo1001,
+      {"diagnoses (none starting with 0)",
+       &TfrmNmIncap::ZPField2,
+       nuevo1001,
        {"A09", "G01", "G02", "G03", "G04", "G05", "J11", "M54", "O80", "S62"}},
       {"health providers", &TfrmNmIncap::ZPFldCodCoip, nuevo1001, {"IPS001", "IPS002"}},
-      {"concepts of a type D user", &TfrmNmIncap::ZPFldCod_conc, nuevo1001,
+      {"concepts of a type D user",
+       &TfrmNmIncap::ZPFldCod_conc,
+       nuevo1001,
        {"101", "102", "103", "104", "105", "106"}},
-      {"health entities for IGE", &TfrmNmIncap::ZPFldcod_enti,
+      {"health entities for IGE",
+       &TfrmNmIncap::ZPFldcod_enti,
        [this] {
          NuevoDe(1001);
          Field("tip_inca").SetAsString("IGE");
        },
        {"1", "2"}},
-      {"risk entities for ATR in country 1", &TfrmNmIncap::ZPFldcod_enti,
+      {"risk entities for ATR in country 1",
+       &TfrmNmIncap::ZPFldcod_enti,
        [this] {
          NuevoDe(1001);
          Field("tip_inca").SetAsString("ATR");
        },
        {"11", "12"}},
-      {"the employee's incapacities to reclassify", &TfrmNmIncap::ZPFNumIrec, nuevo1001,
+      {"the employee's incapacities to reclassify",
+       &TfrmNmIncap::ZPFNumIrec,
+       nuevo1001,
        {"INC-0001", "INC-0002", "INC-0003", "INC-0004"}},
-      {"the ATEP registers of the employee", &TfrmNmIncap::ZPFldAtep,
+      {"the ATEP registers of the employee",
+       &TfrmNmIncap::ZPFldAtep,
        [this] { NuevoDe(1002); },
        {"1"}},
-      {"incapacities that can be extended", &TfrmNmIncap::ZPNumPror,
+      {"incapacities that can be extended",
+       &TfrmNmIncap::ZPNumPror,
        [this] {
          NuevoDe(1001);
          Field("tip_inca").SetAsString("IGE");
@@ -231,9 +241,9 @@ TEST_P(PickersTest, PickersRefuseBeforeTheDialogOpens) {
   Field("IND_IREC").SetAsString("S");
   EXPECT_TRUE(Clic(form_->ZPNumPror));
   ASSERT_EQ(ui_.MessageTexts(TMsgDlgType::mtError).size(), 1u);
-  EXPECT_EQ(ui_.MessageTexts(TMsgDlgType::mtError)[0],
-            "Debe establecer un valor válido para el campo '" +
-                Field("NUM_IREC").DisplayLabel() + "'");
+  EXPECT_EQ(
+      ui_.MessageTexts(TMsgDlgType::mtError)[0],
+      "Debe establecer un valor válido para el campo '" + Field("NUM_IREC").DisplayLabel() + "'");
   Q().Cancel();
 }
 
@@ -284,8 +294,8 @@ class TranscriptionTest : public PickersTest {
     Field("num_reso").OnValidate = [this](TField&) { rules_.push_back("num_reso"); };
     Field("fec_radi").OnValidate = [this](TField&) { rules_.push_back("fec_radi"); };
     Field("des_di31").OnChange = [this](TField&) { rules_.push_back("des_di31"); };
-    for (const char* f : {"rmt_inca", "rmt_dias", "tip_inca", "fec_hast", "obs_erva", "TRA_CRIP",
-                          "REQ_HOSP"}) {
+    for (const char* f :
+         {"rmt_inca", "rmt_dias", "tip_inca", "fec_hast", "obs_erva", "TRA_CRIP", "REQ_HOSP"}) {
       TField& field = Field(f);
       auto old = field.OnChange;
       field.OnChange = [this, old, f](TField& x) {
@@ -348,8 +358,8 @@ TEST_P(TranscriptionTest, CopiesTheStoredIncapacityIntoTheNewRecordInOrder) {
   EXPECT_EQ(Field("des_di31").AsString(), "S");
   EXPECT_EQ(Field("REQ_HOSP").AsString(), "S");
   EXPECT_EQ(Field("TRA_CRIP").AsString(), "N");
-  EXPECT_TRUE(Field("fec_radi").IsNull());       // a zero date is not copied
-  EXPECT_TRUE(Field("NRO_RESO").IsNull());       // a null source is not copied
+  EXPECT_TRUE(Field("fec_radi").IsNull());  // a zero date is not copied
+  EXPECT_TRUE(Field("NRO_RESO").IsNull());  // a null source is not copied
   ExpectRulesBack();
   Q().Cancel();
 }
@@ -420,9 +430,9 @@ class RecoveryTest : public PickersTest {
         {P("R", rmt), P("F", Variant::Date(from)), P("T", Variant::Date(to))});
   }
   int Rows(const char* table, int claim) {
-    return Count(std::string("SELECT COUNT(*) FROM ") + table +
-                     " WHERE COD_EMPR = 1 AND RMT_RECI = :R",
-                 {P("R", claim)});
+    return Count(
+        std::string("SELECT COUNT(*) FROM ") + table + " WHERE COD_EMPR = 1 AND RMT_RECI = :R",
+        {P("R", claim)});
   }
   // Runs the picker on incapacity `rmtInca` choosing claim `claim`; the claims listed.
   std::vector<std::string> Asociar(int rmtInca, int claim) {
@@ -453,21 +463,21 @@ TEST_P(RecoveryTest, AssociatesTheClaimWithItsFourWrites) {
                    "ACT_USUA = 'ADMIN' AND NUM_RESO = 'INC-0002'")
                 .AsFloat(),
             8.0);
-  EXPECT_EQ(Scalar("SELECT ACT_HORA FROM NM_DETIN WHERE COD_EMPR = 1 AND RMT_RECI = 2")
-                .AsDateTime(),
-            testing::FixedServerTime());
+  EXPECT_EQ(
+      Scalar("SELECT ACT_HORA FROM NM_DETIN WHERE COD_EMPR = 1 AND RMT_RECI = 2").AsDateTime(),
+      testing::FixedServerTime());
   EXPECT_EQ(Rows("NM_DETRE", 2), 1);
-  EXPECT_EQ(Scalar("SELECT FEC_RECO FROM NM_DETRE WHERE COD_EMPR = 1 AND RMT_RECI = 2")
-                .AsDateTime(),
-            Date());  // the client's clock
+  EXPECT_EQ(
+      Scalar("SELECT FEC_RECO FROM NM_DETRE WHERE COD_EMPR = 1 AND RMT_RECI = 2").AsDateTime(),
+      Date());  // the client's clock
   // The movement: category 1 of Z0000032, its state, the contract's paying party.
   EXPECT_EQ(Count("SELECT COUNT(*) FROM NM_MOVII WHERE COD_EMPR = 1 AND RMT_RECI = 2 AND "
                   "RMT_MOVI = 1 AND COD_CATE = 1 AND COD_ESTA = 1 AND COD_EMPA = 777 AND "
                   "EMP_ORIG = 1 AND OBS_ERVA = '.' AND RMT_DETI IS NULL"),
             1);
-  EXPECT_EQ(Scalar("SELECT FEC_MOVI FROM NM_MOVII WHERE COD_EMPR = 1 AND RMT_RECI = 2")
-                .AsDateTime(),
-            testing::FixedServerTime());
+  EXPECT_EQ(
+      Scalar("SELECT FEC_MOVI FROM NM_MOVII WHERE COD_EMPR = 1 AND RMT_RECI = 2").AsDateTime(),
+      testing::FixedServerTime());
 
   // An associated claim is no longer listed.
   ui_.Clear();
@@ -490,8 +500,7 @@ TEST_P(RecoveryTest, RefusalsWriteNothing) {
       "INSERT INTO NM_DETIN (COD_EMPR, RMT_RECI, RMT_DETI, EST_INCA, IND_INCA) VALUES (1, 3, 5, "
       "'A', 'A')");
   // A recovery detail in the way of claim 2's: its insert fails after the claim was updated.
-  Exec(
-      "INSERT INTO NM_DETRE (COD_EMPR, RMT_RECI, RMT_DETI, RMT_DETR) VALUES (1, 2, 1, 0)");
+  Exec("INSERT INTO NM_DETRE (COD_EMPR, RMT_RECI, RMT_DETI, RMT_DETR) VALUES (1, 2, 1, 0)");
   static const struct {
     const char* Name;
     int Incapacity;

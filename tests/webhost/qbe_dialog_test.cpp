@@ -94,10 +94,10 @@ TEST_F(QbeDialogTest, OffersTheFieldsAndTakesOnlyAnswersThatFit) {
   EXPECT_EQ(d["fields"][1], (json{{"n", "NOM"}, {"t", "Nombre"}, {"k", "t"}}));
 
   // A field not offered, "contiene" on a number, a value that is no text: ignored.
-  for (json bad : {json{{"f", "XX"}, {"op", "="}, {"v", "1"}},
-                   json{{"f", "COD"}, {"op", "contiene"}, {"v", "1"}},
-                   json{{"f", "NOM"}, {"op", "="}, {"v", 5}},
-                   json{{"f", "NOM"}, {"op", "DROP"}, {"v", "x"}}})
+  for (json bad :
+       {json{{"f", "XX"}, {"op", "="}, {"v", "1"}},
+        json{{"f", "COD"}, {"op", "contiene"}, {"v", "1"}},
+        json{{"f", "NOM"}, {"op", "="}, {"v", 5}}, json{{"f", "NOM"}, {"op", "DROP"}, {"v", "x"}}})
     Send({{"type", "answer"}, {"dialog", d["id"]}, {"conds", json::array({bad})}});
 
   // A value of the wrong kind is shown (so the answers before it were ignored: any of them taken
