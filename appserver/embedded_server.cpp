@@ -466,6 +466,7 @@ void RegisterEmbeddedServers() {
     RegisterCompanyMembers();
     RegisterDeletionFunctions();
     RegisterChainFunctions();
+    RegisterRecoveryFunctions();
   });
   (void)kRegisteredAtStart;
 }

@@ -42,10 +42,13 @@
 //                             var [company])      the programs' help paths (GN_AYUDA) as comma
 //                                                  text in element 0 of the last argument
 //   AsignarEmpresaInc()                            nothing to do, answers nothing
-//   CalculoValor, CalculoBase: not built yet,      raise EDatabaseError "... no está disponible"
+//   CalculoValor, CalculoBase                      the liquidation value and base
+//                                                  (calculation_members.cpp)
 // Remote functions: "CamposTabla" ([table] -> [[column names]]); "BorrarRegistro" (see
-// deletion_functions.cpp); the others named by the module ("DiasProrroga", ...) answer non-zero
-// with "... no está disponible".
+// deletion_functions.cpp); "DiasProrroga" and "CalcularDiasTotalesPeru" (chain_functions.cpp);
+// the approval-flow functions (approval_functions.cpp); "AsociarRecobroIncapacidad" (the recovery association in one
+// transaction, recovery_functions.cpp); the others named by the module answer non-zero with
+// "... no está disponible".
 //
 // Further members and remote functions register through server_extensions.h.
 //

@@ -67,5 +67,8 @@ void RegisterDeletionFunctions();
 //     `start` ("" for none). Only for companies of country 6.
 // Bad inputs answer non-zero with the reason. Registered by RegisterEmbeddedServers.
 void RegisterChainFunctions();
+// The recovery association's remote function "AsociarRecobroIncapacidad"
+// (recovery_functions.cpp). RegisterEmbeddedServers calls it.
+void RegisterRecoveryFunctions();
 
 }  // namespace zn::appserver

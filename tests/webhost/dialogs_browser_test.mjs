@@ -5,24 +5,13 @@
 //   node tests/webhost/dialogs_browser_test.mjs --host znmincap --library libsample.so --work DIR
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, findChromium, launchBrowser, arg } from './host_harness.mjs';
+import { startHost, launchBrowser, requireBrowser, arg } from './host_harness.mjs';
 
 const hostPath = path.resolve(arg('--host', 'build/webhost/znmincap'));
 const library = path.resolve(arg('--library'));
 const work = path.resolve(arg('--work', '/tmp/znmincap-dialogs-test'));
 
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch (e) {
-  console.log('SKIP: playwright-core is not installed (npm install)');
-  process.exit(77);
-}
-const browserPath = findChromium();
-if (!browserPath) {
-  console.log('SKIP: no Chromium (install chromium or set ZN_CHROMIUM)');
-  process.exit(77);
-}
+const { chromium, browserPath } = await requireBrowser();
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 
@@ -74,8 +63,8 @@ try {
   const date = page.locator('.zn-dialog[data-type="date"]');
   await date.waitFor();
   check((await date.locator('.zn-title').textContent()) === 'Fecha de corte', 'the dialog carries its caption');
-  check((await date.locator('input').inputValue()) === '2024-01-15', 'the dialog starts at the given date');
-  await date.locator('input').fill('2024-03-31');
+  check((await date.locator('input').inputValue()) === '15/01/2024', 'the dialog starts at the given date (dd/mm/yyyy)');
+  await date.locator('input').fill('31/03/2024');
   await date.locator('button', { hasText: 'Aceptar' }).click();
   await page.waitForFunction(() => document.querySelector('[data-name="LblResultado"]').textContent === '2024-03-31');
 
