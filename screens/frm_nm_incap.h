@@ -162,8 +162,8 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   //   ZPFNumIrecClick: the employee's incapacities of the contract ("Primero debe seleccionar el
   //   empleado." without employee or contract; the diagnosis is required when Z0000008 is on).
   //   ZPNumProrClick: the incapacities the record can extend (gBoLupaProrroga set); the chosen
-  //   row's number, base, sequence (into DIF_VALI, which the extension rule reads) and extension
-  //   flag go into the record.
+  //   row's sequence goes into the data module's gInRmtInca, which the extension rule reads, and
+  //   then its number, base and extension flag into the record.
   //   ZPFNumIntrClick: copies a stored incapacity pending transcription into a NEW record (an
   //   existing one is refused: "La transcripción solo se copia en un registro nuevo."), with the
   //   validations of num_reso and fec_radi and the change rule of des_di31 detached during the
@@ -175,8 +175,7 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   //   failure writes nothing. Errors after the choice: "Error Asociando Recobro de
   //   Incapacidad!!!" CR and the reason.
   // Date buttons: ensure edit on the button's dataset; the button then asks for the date and
-  // writes it. ZsFecha1Click also runs the extension box's click rule when the box is checked and
-  // NUM_INPR is empty.
+  // writes it. ZsFecha1Click then does what leaving the start-date edit does (DBEfec_desdExit).
   void ZPField1Click(TComponent* Sender);
   void ZPField2Click(TComponent* Sender);
   void ZPFldCod_concClick(TComponent* Sender);

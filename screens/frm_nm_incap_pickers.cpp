@@ -216,10 +216,10 @@ void TfrmNmIncap::BindPickers() {
   Lineas(ZPNumPror->Titulos,
          {"Nro Incapacidad", "Num Prorroga", "Num Días", "Desde", "Hasta", "Tip Incapa",
           "Grupo Enfermedad", "Base", "Num Incap Inicial", "Secuencial", "Ind Prorroga"});
-  // The chosen extension's sequence goes into DIF_VALI before the extension flag is written:
-  // the extension rule reads it there when gBoLupaProrroga is set.
-  Lineas(ZPNumPror->Variables, {"NUM_RESO", "BAS_LIQU", "RMT_INCA", "IND_PRGA"});
-  Lineas(ZPNumPror->Destino, {"NUM_INPR", "BAS_LIQU", "DIF_VALI", "IND_PRGA"});
+  // The extension list's lines. The chosen row's sequence (RMT_INCA, read after the three) has no
+  // destination field: ZPNumProrClick hands it to the extension rule in gInRmtInca.
+  Lineas(ZPNumPror->Variables, {"NUM_RESO", "BAS_LIQU", "IND_PRGA", "RMT_INCA"});
+  Lineas(ZPNumPror->Destino, {"NUM_INPR", "BAS_LIQU", "IND_PRGA"});
   // A date button's dialog is titled with its field's label.
   if (DtmNmIncap)
     for (TZsFecha* b : {ZsFecha1, ZsFecha2, ZsFecha3, ZsFecha4, ZsFecFlac, ZsFecEmid, ZsFecha5})
@@ -321,7 +321,7 @@ void TfrmNmIncap::ArmarSqlLupaConceptos() {
 
 void TfrmNmIncap::ZPFldCod_concClick(TComponent* /*Sender*/) {
   TDtmNmIncap& dtm = Dtm();
-  Libre().ReConsultar(*dtm.QryNmConcTipNom, {Variant(EmpresaSesion())});
+  AbrirConEmpresa(*dtm.QryNmConcTipNom);
   gStTipNomi = dtm.QryNmConcTipNom->IsEmpty() ? "N" : "S";
   // A company without payroll-type concepts keeps the list of the last company change (built
   // here when there is none yet).
@@ -455,7 +455,20 @@ void TfrmNmIncap::ZPNumProrClick(TComponent* /*Sender*/) {
     valores.emplace_back("PNUM_IREC", Variant(numeroReclasificado));
   }
   if (dtm.gZ0000224) sql.Add("  AND EST_INCA = 'A'");
-  AbrirCaptura(*ZPNumPror, valores);
+  // The extension rule of IND_PRGA looks the predecessor up by gInRmtInca while gBoLupaProrroga
+  // is set, so the sequence must be there before IND_PRGA is written: the dialog only chooses,
+  // and the three destination fields are written here, in their order, once it is known. A
+  // cancelled choice leaves no sequence of an earlier pick behind.
+  dtm.gInRmtInca = 0;
+  if (!AbrirCapturaValores(*ZPNumPror, valores)) return;
+  const TStringList& elegidos = ZPNumPror->Valores;
+  const int destinos = ZPNumPror->Destino.Count();
+  if (elegidos.Count() <= destinos) return;
+  dtm.gInRmtInca = StrToInt(Trim(elegidos[destinos]));
+  TDataSet& incap = DataSetDe(*ZPNumPror);
+  if (incap.State() != dsEdit && incap.State() != dsInsert) return;
+  for (int i = 0; i < destinos; ++i)
+    incap.FieldByName(Trim(ZPNumPror->Destino[i])).SetAsString(elegidos[i]);
 }
 
 void TfrmNmIncap::ZPFNumIntrClick(TComponent* /*Sender*/) {
@@ -554,11 +567,11 @@ TDataSet* DataSetDeFecha(TZsFecha& b) {
 
 }  // namespace
 
-void TfrmNmIncap::ZsFecha1Click(TComponent* /*Sender*/) {
+void TfrmNmIncap::ZsFecha1Click(TComponent* Sender) {
   if (TDataSet* ds = DataSetDeFecha(*ZsFecha1)) AsegurarEdicion(*ds);
-  if (DBChckBxind_prga->Checked() && Dtm().IncapField("NUM_INPR").AsString().empty() &&
-      DBChckBxind_prga->OnClick)
-    DBChckBxind_prga->OnClick(DBChckBxind_prga);
+  // As leaving the start-date edit: the extension rules run again for a checked box without a
+  // number.
+  DBEfec_desdExit(Sender);
 }
 
 void TfrmNmIncap::ZsFecha2Click(TComponent* /*Sender*/) {

@@ -166,6 +166,7 @@ TEST_P(PickersTest, EachPickerListsItsRowsOfTheDemoDatabase) {
        &TfrmNmIncap::ZPNumPror,
        [this] {
          NuevoDe(1001);
+         Field("cod_conc").SetAsInteger(101);  // the start needs the concept
          Field("tip_inca").SetAsString("IGE");
          Field("COD_DIAR").SetAsString("M54");
          Field("FEC_DESD").SetAsDateTime(EncodeDate(2025, 7, 12));
@@ -192,7 +193,7 @@ TEST_P(PickersTest, EachPickerListsItsRowsOfTheDemoDatabase) {
 }
 
 TEST_P(PickersTest, SessionCompanyZeroListsEveryCompanysRows) {
-  // Company 0 stands for all companies in the diagnosis and provider lists (four companies).
+  // Company 0 stands for all companies in the diagnosis and provider lists (five companies).
   const std::string saved = gStCodiEmpr;
   gStCodiEmpr = "0";
   for (TZPField* TfrmNmIncap::*picker : {&TfrmNmIncap::ZPField2, &TfrmNmIncap::ZPFldCodCoip}) {
@@ -203,7 +204,7 @@ TEST_P(PickersTest, SessionCompanyZeroListsEveryCompanysRows) {
       return mrCancel;
     });
     (form_.get()->*picker)->Click();
-    EXPECT_EQ(rows, picker == &TfrmNmIncap::ZPField2 ? 40 : 8);
+    EXPECT_EQ(rows, picker == &TfrmNmIncap::ZPField2 ? 50 : 10);
     Q().Cancel();
   }
   gStCodiEmpr = saved;
@@ -249,15 +250,45 @@ TEST_P(PickersTest, PickersRefuseBeforeTheDialogOpens) {
 
 TEST_P(PickersTest, AnExtensionChoiceWritesNumberBaseSequenceAndFlag) {
   NuevoDe(1001);
+  Field("cod_conc").SetAsInteger(101);  // the start needs the concept
   Field("tip_inca").SetAsString("IGE");
   Field("COD_DIAR").SetAsString("M54");
   Field("FEC_DESD").SetAsDateTime(EncodeDate(2025, 7, 12));
-  ui_.AnswerModal("Captura", Elegir("NUM_RESO", "INC-0004"));
+  Field("num_dias").SetAsInteger(5);
+  // The person checks the extension box, which offers the picker (the chain finds the latest
+  // incapacity by date, INC-0004), then picks INC-0003 (sequence 3, 25 days in its chain,
+  // which INC-0002 starts): the extension rule of the flag looks it up by the sequence the
+  // picker hands it in gInRmtInca.
+  form_->DBChckBxind_prga->Toggle();
+  ASSERT_TRUE(form_->ZPNumPror->Enabled());
+  EXPECT_EQ(Field("NUM_INPR").AsString(), "INC-0003");
+  std::vector<std::string> lookups;
+  dtm_->QryVerificar->BeforeOpen = [&](TDataSet&) {
+    lookups.push_back(dtm_->gBoLupaProrroga ? "by sequence " + IntToStr(dtm_->gInRmtInca)
+                                            : "by date");
+  };
+  ui_.AnswerModal("Captura", Elegir("NUM_RESO", "INC-0003"));
   EXPECT_TRUE(Clic(form_->ZPNumPror));
-  EXPECT_TRUE(dtm_->gBoLupaProrroga);
-  EXPECT_EQ(Field("NUM_INPR").AsString(), "INC-0004");
+  dtm_->QryVerificar->BeforeOpen = nullptr;
+  EXPECT_TRUE(ui_.MessageTexts(TMsgDlgType::mtError).empty())
+      << ::testing::PrintToString(ui_.MessageTexts());
+  EXPECT_EQ(dtm_->gInRmtInca, 3);
+  ASSERT_FALSE(lookups.empty());
+  EXPECT_EQ(lookups.front(), "by sequence 3");
   EXPECT_EQ(Field("IND_PRGA").AsString(), "S");  // no parental licence chosen
-  EXPECT_NEAR(Field("BAS_LIQU").AsFloat(), 116666.67 * 15, 0.01);
+  // The chain: the predecessor's total and these days, the number of the chain's first
+  // incapacity, and its base; the correction field is no carrier of the sequence.
+  EXPECT_EQ(Field("num_diat").AsFloat(), 25 + 5);
+  EXPECT_EQ(Field("NUM_INPR").AsString(), "INC-0002");
+  EXPECT_NEAR(Field("BAS_LIQU").AsFloat(), 116666.67, 0.01);
+  EXPECT_TRUE(Field("DIF_VALI").IsNull());
+  Q().Cancel();
+
+  // A cancelled choice leaves no sequence of the earlier one behind.
+  NuevoDe(1001);
+  ui_.AnswerModal("Captura", mrCancel);
+  form_->ZPNumPror->Click();  // disabled until the box is checked: a programmatic click
+  EXPECT_EQ(dtm_->gInRmtInca, 0);
   Q().Cancel();
 }
 
@@ -294,8 +325,10 @@ class TranscriptionTest : public PickersTest {
     Field("num_reso").OnValidate = [this](TField&) { rules_.push_back("num_reso"); };
     Field("fec_radi").OnValidate = [this](TField&) { rules_.push_back("fec_radi"); };
     Field("des_di31").OnChange = [this](TField&) { rules_.push_back("des_di31"); };
+    // (The dates are not watched: the date rules, which stay attached, write the end again
+    // while the days and the start are copied, and the type's rule writes the start again.)
     for (const char* f :
-         {"rmt_inca", "rmt_dias", "tip_inca", "fec_hast", "obs_erva", "TRA_CRIP", "REQ_HOSP"}) {
+         {"rmt_inca", "rmt_dias", "tip_inca", "num_radi", "obs_erva", "TRA_CRIP", "REQ_HOSP"}) {
       TField& field = Field(f);
       auto old = field.OnChange;
       field.OnChange = [this, old, f](TField& x) {
@@ -344,7 +377,7 @@ TEST_P(TranscriptionTest, CopiesTheStoredIncapacityIntoTheNewRecordInOrder) {
   EXPECT_TRUE(rules_.empty()) << ::testing::PrintToString(rules_);  // detached while copying
   // The dialog wrote the chosen row first; the copy then writes the sequence 0 and the rest in
   // its order.
-  EXPECT_EQ(CopyOrder(), (std::vector<std::string>{"rmt_inca", "rmt_dias", "tip_inca", "fec_hast",
+  EXPECT_EQ(CopyOrder(), (std::vector<std::string>{"rmt_inca", "rmt_dias", "tip_inca", "num_radi",
                                                    "obs_erva", "TRA_CRIP", "REQ_HOSP"}));
   EXPECT_EQ(Q().State(), dsInsert);
   EXPECT_EQ(Field("rmt_inca").AsInteger(), 0);
@@ -372,7 +405,7 @@ TEST_P(TranscriptionTest, AFailedCopyStopsThereAndTheRulesComeBack) {
   EXPECT_EQ(ui_.MessageTexts(TMsgDlgType::mtError),
             std::vector<std::string>{"Observación no permitida"});
   EXPECT_EQ(CopyOrder(),
-            (std::vector<std::string>{"rmt_inca", "rmt_dias", "tip_inca", "fec_hast"}));
+            (std::vector<std::string>{"rmt_inca", "rmt_dias", "tip_inca", "num_radi"}));
   EXPECT_EQ(Field("REQ_HOSP").AsString(), "N");  // after the failed line: not written
   Field("obs_erva").OnValidate = nullptr;
   ExpectRulesBack();

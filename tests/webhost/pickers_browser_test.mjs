@@ -99,20 +99,29 @@ try {
   await captura.waitFor();
   await cancel();
 
+  // The start date asks for the concept first.
+  step('the concept picker: an accident concept');
+  await open('ZPFldCod_conc');
+  await captureRow('105').locator('td').first().dblclick();
+  await captura.waitFor({ state: 'detached' });
+  await idle();
+  check((await value('DBEcod_conc')) === '105', 'the concept is in the record');
+
   step('pick a date with the date button');
-  await field('ZsFecha1').click();
   const date = page.locator('.zn-dialog[data-type="date"]');
+  await field('ZsFecha1').click();
   await date.waitFor();
   check((await date.locator('.zn-title').textContent()) === 'Fecha Desde', 'the dialog names its field');
   check(/^\d{2}\/\d{2}\/\d{4}$/.test(await date.locator('input').inputValue()), 'the date shows as dd/mm/yyyy');
-  await date.locator('input').fill('10/03/2025');
+  await date.locator('input').fill('20/03/2025');
   check((await date.locator('.zn-cal-title').textContent()) === 'marzo 2025', 'the calendar follows the typed date');
   await page.keyboard.press('Enter');
   await date.waitFor({ state: 'detached' });
   await idle();
-  check((await value('DBEfec_desd')).startsWith('10/03/2025'), 'the start date is in the record: ' + await value('DBEfec_desd'));
-  // From the calendar: the next month, its 5th.
-  await field('ZsFecha3').click();
+  check((await value('DBEfec_desd')).startsWith('20/03/2025'), 'the start date is in the record: ' + await value('DBEfec_desd'));
+  // The end from the calendar: the next month, its 5th (the payment date's button is locked
+  // for this company).
+  await field('ZsFecha2').click();
   await date.waitFor();
   await date.locator('input').fill('10/03/2025');
   await date.locator('button[title="Mes siguiente"]').click();
@@ -121,22 +130,15 @@ try {
   await date.locator('button', { hasText: 'Aceptar' }).click();
   await date.waitFor({ state: 'detached' });
   await idle();
-  check((await value('DBEfec_inic')).startsWith('05/04/2025'), 'the payment start date is in the record: ' + await value('DBEfec_inic'));
+  check((await value('DBEfec_hast')).startsWith('05/04/2025'), 'the end date is in the record: ' + await value('DBEfec_hast'));
   // A date that does not exist is refused in the dialog.
-  await field('ZsFecha3').click();
+  await field('ZsFecha2').click();
   await date.waitFor();
   await date.locator('input').fill('31/02/2025');
   await page.keyboard.press('Enter');
   check(await date.locator('.zn-date-error').isVisible(), 'an impossible date is refused');
   await page.keyboard.press('Escape');
   await date.waitFor({ state: 'detached' });
-
-  step('the concept picker: an accident concept');
-  await open('ZPFldCod_conc');
-  await captureRow('105').locator('td').first().dblclick();
-  await captura.waitFor({ state: 'detached' });
-  await idle();
-  check((await value('DBEcod_conc')) === '105', 'the concept is in the record');
 
   step('the health provider by incremental search and the keyboard');
   await open('ZPFldCodCoip');
@@ -152,23 +154,52 @@ try {
   await idle();
   check((await value('DBEdtcod_coip')) === 'IPS002', 'the provider is in the record: ' + await value('DBEdtcod_coip'));
 
+  step('the diagnosis picker: the fracture of the accident');
+  await open('ZPField2');
+  await captureRow('S62').locator('td').first().dblclick();
+  await captura.waitFor({ state: 'detached' });
+  await idle();
+  check((await value('DBECOD_DIAR')) === 'S62', 'the diagnosis is in the record: ' + await value('DBECOD_DIAR'));
+  await field('DBEnum_dias').fill('5');
+  await page.keyboard.press('Tab');
+  await idle();
+  check((await value('DBEfec_hast')).startsWith('24/03/2025'), 'five days end on 24 March: ' + await value('DBEfec_hast'));
+
   step('every other picker of the record opens its list');
   for (const [name, expect] of [['ZPField2', 'M54'], ['ZPFldcod_enti', 'ARL'], ['ZPFldCodCoip', 'IPS001'],
-                                ['ZPFldAtep', 'F-1001'], ['ZPNumPror', null], ['ZPFNumIntr', null]]) {
+                                ['ZPFldAtep', 'F-1001'], ['ZPFNumIntr', null]]) {
     if (await field(name).isDisabled()) throw new Error(name + ' is disabled');
     await open(name);
     if (expect) await captureRow(expect).waitFor();
     await cancel();
   }
-  // The reclassification picker opens once its box is checked (the box's rule enables it).
+
+  step('the extension picker, offered by the extension box');
+  await field('DBChckBxind_prga').click();
+  await idle();
+  check(!(await field('ZPNumPror').isDisabled()), 'the checked box offers the extension picker');
+  await open('ZPNumPror');
+  await captureRow('AT-2025-001').locator('td').first().dblclick();
+  await captura.waitFor({ state: 'detached' });
+  await idle();
+  // The chain took the chosen incapacity: its number and its days plus these five.
+  check((await value('DBEnum_inpr')) === 'AT-2025-001', 'the extended number is in the record: ' + await value('DBEnum_inpr'));
+  check((await value('DBEnum_diat')) === '15', 'the chain counts 10 + 5 days: ' + await value('DBEnum_diat'));
+  await field('DBChckBxind_prga').click();  // no extension after all
+  await idle();
+
+  step('the reclassification picker, offered by its box');
+  check(await field('ZPFNumIrec').isDisabled(), 'the reclassification picker waits for its box');
   await field('DBChkIndIrec').click();
   await idle();
-  if (await field('ZPFNumIrec').isDisabled()) {
-    console.log('   (the reclassification box does not enable its picker yet)');
-  } else {
-    await open('ZPFNumIrec');
-    await cancel();
-  }
+  check(!(await field('ZPFNumIrec').isDisabled()), 'the checked box offers the reclassification picker');
+  await open('ZPFNumIrec');
+  await captureRow('AT-2025-001').locator('td').first().dblclick();
+  await captura.waitFor({ state: 'detached' });
+  await idle();
+  check((await value('DBEdtNumIrec')) === 'AT-2025-001', 'the reclassified number is in the record: ' + await value('DBEdtNumIrec'));
+  check((await value('DBEnum_dias')) === '10' && (await value('DBEfec_desd')).startsWith('10/03/2025'),
+        'its days and dates too: ' + await value('DBEnum_dias') + ' ' + await value('DBEfec_desd'));
   await main.locator('[data-name="ZNvgdrFrm"] button[data-nav="cancel"]').click();
   await idle();
 
