@@ -23,12 +23,13 @@ class ChainRulesTest : public testing::IncapFormTest {
     testing::IncapFormTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     Thresholds(180);
-    // The predecessor: INC-0060 of employee 1001, 22 to 31 March 2026, diagnosis J11. It starts
-    // no chain; NUM_DIAT is what the tests give it.
+    // The predecessor: INC-0060 of employee 1001, 22 to 31 March 2026, diagnosis J11 with its
+    // disease group G02 (the diagnosis rule writes the group; the chain then compares groups).
+    // It starts no chain; NUM_DIAT is what the tests give it.
     Exec("INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, NUM_RESO, "
          "NUM_DIAS, NUM_DIAT, TIP_INCA, FEC_DESD, FEC_HAST, BAS_LIQU, VAL_INCA, IND_PAGO, "
-         "COD_DIAR, EST_INCA) VALUES (1, 60, 1001, 'C-1001', 101, 'INC-0060', 10, 10, 'IGE', :F, "
-         ":H, 1166666, 777777, 'S', 'J11', 'A')",
+         "COD_DIAR, GRU_ENFE, EST_INCA) VALUES (1, 60, 1001, 'C-1001', 101, 'INC-0060', 10, 10, "
+         "'IGE', :F, :H, 1166666, 777777, 'S', 'J11', 'G02', 'A')",
          {P("F", Variant::Date(D(2026, 3, 22))), P("H", Variant::Date(D(2026, 3, 31)))});
   }
   // What the company change writes.
@@ -95,9 +96,10 @@ TEST_P(ChainRulesTest, AnExtensionStartsAtMostThirtyDaysAfterThePredecessorEnds)
       EXPECT_EQ(refusal, refused);
     }
   }
-  // Another diagnosis has no predecessor; an extension needs the employee, type and start.
+  // A diagnosis of another disease group has no predecessor; an extension needs the employee,
+  // type and start.
   NewRecord(D(2026, 4, 10), 5);
-  Field("COD_DIAR").SetAsString("Z99");
+  Field("COD_DIAR").SetAsString("S62");
   Field("fec_desd").SetAsDateTime(D(2026, 4, 10));
   EXPECT_EQ(Extend(), "No Existen Incapacidades de este tipo para prorrogar para este Empleado!!");
   Q().Cancel();
@@ -140,9 +142,12 @@ TEST_P(ChainRulesTest, APickedPredecessorComesByItsSequence) {
   EXPECT_EQ(Extend(), "");
   EXPECT_EQ(Field("num_inpr").AsString(), "INC-0060");
   EXPECT_EQ(Field("DIF_VALI").AsFloat(), 5000);
-  // A sequence of no incapacity of the employee finds none.
+  // A sequence of no incapacity of the employee finds none. (The extension box's click rule,
+  // which runs when the field checks or unchecks the box, clears gBoLupaProrroga: a new pick
+  // sets it again.)
   dtm_->gInRmtInca = 999;
   Field("ind_prga").SetAsString("N");
+  dtm_->gBoLupaProrroga = true;
   EXPECT_EQ(Extend(), "No Existen Incapacidades de este tipo para prorrogar para este Empleado!!");
   dtm_->gBoLupaProrroga = false;
   Q().Cancel();
@@ -226,10 +231,14 @@ TEST_P(ChainRulesTest, OccupationalTypesAndCountrySixAskNothing) {
   EXPECT_TRUE(Field("num_inpr").IsNull());
   EXPECT_TRUE(Field("num_diat").IsNull());
   EXPECT_EQ(Field("liq_100p").AsString(), "N");
-  // Any other indicator changes nothing.
+  // Any other indicator changes nothing in the chain; on the form, the data-change rule takes
+  // every indicator but "S" for no extension and clears the chain's number and total.
   Field("num_inpr").SetAsString("X-1");
+  Field("num_diat").SetAsFloat(7);
   Field("ind_prga").SetAsString("X");
-  EXPECT_EQ(Field("num_inpr").AsString(), "X-1");
+  EXPECT_TRUE(Field("num_inpr").IsNull());
+  EXPECT_TRUE(Field("num_diat").IsNull());
+  EXPECT_EQ(Field("liq_100p").AsString(), "N");
   Q().Cancel();
 
   // Country 6 is always authorised, without a question: PE-0001 of employee 4001 ends on
@@ -247,7 +256,11 @@ TEST_P(ChainRulesTest, OccupationalTypesAndCountrySixAskNothing) {
   EXPECT_EQ(Extend(), "");
   EXPECT_EQ(ui_.Messages().size(), peru);
   EXPECT_TRUE(AuEps180Autorizado);
-  EXPECT_EQ(server_->EventsStartingWith("AuEps180"), std::vector<std::string>{"AuEps180=1"});
+  // Each run of the chain says so (the extension box's click rule, which runs when the field
+  // checks the box, writes the indicator again and runs it a second time).
+  const auto puts = server_->EventsStartingWith("AuEps180");
+  ASSERT_FALSE(puts.empty());
+  for (const auto& put : puts) EXPECT_EQ(put, "AuEps180=1");
   Q().Cancel();
 }
 

@@ -97,6 +97,16 @@ class DateRulesTest : public testing::IncapFormTest {
     }
     return "";
   }
+  // Chooses a parental-licence item past the group's change rule (choosing "Flexible" on a new
+  // record opens the extension list, which the pickers' tests walk): here only the item the
+  // date rules read counts.
+  void ChooseLicence(int index) {
+    form_->DbRgpTiplicp->SetEnabled(true);
+    auto change = form_->DbRgpTiplicp->OnChange;
+    form_->DbRgpTiplicp->OnChange = nullptr;
+    form_->DbRgpTiplicp->SetItemIndex(index);
+    form_->DbRgpTiplicp->OnChange = change;
+  }
   TDateTime End() { return Field("fec_hast").AsDateTime(); }
   double Days() { return Field("num_dias").AsFloat(); }
 };
@@ -202,7 +212,7 @@ TEST_P(DateRulesTest, AnEndWithoutStartAndAChainThatFailsLeaveTheCountsRulesAtta
   NewIncapacity(1003);
   Field("fec_desd").SetAsDateTime(D(2026, 3, 1));
   Field("ind_prga").SetAsString("N");
-  Field("COD_DIAR").SetAsString("Z99");
+  Field("COD_DIAR").SetAsString("M54");  // a diagnosis none of the employee's carries
   EXPECT_EQ(Refusal([&] { Field("ind_prga").SetAsString("S"); }),
             "No Existen Incapacidades de este tipo para prorrogar para este Empleado!!");
   EXPECT_EQ(Refusal([&] { Field("fec_hast").SetAsDateTime(D(2026, 3, 3)); }),
@@ -292,11 +302,12 @@ TEST_P(DateRulesTest, TheDiagnosisIsRequiredWhenTheModuleSaysSo) {
 }
 
 TEST_P(DateRulesTest, KeyingAnEndDateCallsTheServerABoundedNumberOfTimes) {
-  // A predecessor ending 31 March, extended by the record.
+  // A predecessor ending 31 March, extended by the record; it carries the disease group of its
+  // diagnosis, as the diagnosis rule stores it.
   Exec("INSERT INTO NM_INCAP (COD_EMPR, RMT_INCA, COD_EMPL, NRO_CONT, COD_CONC, NUM_RESO, "
-       "NUM_DIAS, TIP_INCA, FEC_DESD, FEC_HAST, BAS_LIQU, VAL_INCA, IND_PAGO, COD_DIAR, EST_INCA) "
-       "VALUES (1, 50, 1001, 'C-1001', 101, 'INC-0050', 10, 'IGE', :F, :H, 100, 60, 'S', 'J11', "
-       "'A')",
+       "NUM_DIAS, TIP_INCA, FEC_DESD, FEC_HAST, BAS_LIQU, VAL_INCA, IND_PAGO, COD_DIAR, GRU_ENFE, "
+       "EST_INCA) VALUES (1, 50, 1001, 'C-1001', 101, 'INC-0050', 10, 'IGE', :F, :H, 100, 60, 'S', "
+       "'J11', 'G02', 'A')",
        {P("F", Variant::Date(D(2026, 3, 22))), P("H", Variant::Date(D(2026, 3, 31)))});
   NewIncapacity();
   Field("COD_DIAR").SetAsString("J11");
@@ -319,8 +330,7 @@ TEST_P(DateRulesTest, KeyingAnEndDateCallsTheServerABoundedNumberOfTimes) {
   // As a flexible parental licence too, the number the chain writes would move the licence
   // into the incapacity it extends, whose dates run the chain again, which writes the number
   // again ... The rules stop: the moved start is refused, after a bounded number of calls.
-  form_->DbRgpTiplicp->SetEnabled(true);
-  form_->DbRgpTiplicp->SetItemIndex(0);
+  ChooseLicence(0);
   server->Calls = 0;
   EXPECT_EQ(Refusal([&] { Field("fec_hast").SetAsDateTime(D(2026, 4, 22)); }),
             "Fecha de Inicio de Prorroga Inconsistente Con Liquidaciones Anteriores!!!");
@@ -335,15 +345,14 @@ TEST_P(DateRulesTest, FlexibleParentalLicenceFollowsTheIncapacity) {
        "(1, 51, 1001, 'C-1001', 103, 'LM-0051', 30, 'LMA', :F, :H, 100, 100, 'S', 'A')",
        {P("F", Variant::Date(D(2026, 4, 1))), P("H", Variant::Date(D(2026, 4, 30)))});
   NewIncapacity(1001, 101);
-  form_->DbRgpTiplicp->SetEnabled(true);
-  form_->DbRgpTiplicp->SetItemIndex(0);
+  ChooseLicence(0);
   Field("num_dias").SetAsInteger(11);
   Field("num_inpr").SetAsString("LM-0051");
   EXPECT_EQ(Field("fec_desd").AsDateTime(), D(2026, 4, 26));
   EXPECT_EQ(End(), D(2026, 5, 6));
   EXPECT_EQ(Days(), 11);
   // The "Compartida" licence, or a number of no incapacity, moves nothing.
-  form_->DbRgpTiplicp->SetItemIndex(1);
+  ChooseLicence(1);
   Field("num_inpr").SetAsString("LM-0051");
   Field("num_inpr").SetAsString("NO-EXISTE");
   EXPECT_EQ(Field("fec_desd").AsDateTime(), D(2026, 4, 26));
