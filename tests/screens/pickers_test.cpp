@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/code_combos.h"
 #include "platform/host/pickers.h"
 #include "platform/host/session.h"
 #include "platform/host/zs_db_qbe.h"
@@ -289,6 +290,42 @@ TEST_P(PickersTest, AnExtensionChoiceWritesNumberBaseSequenceAndFlag) {
   ui_.AnswerModal("Captura", mrCancel);
   form_->ZPNumPror->Click();  // disabled until the box is checked: a programmatic click
   EXPECT_EQ(dtm_->gInRmtInca, 0);
+  Q().Cancel();
+}
+
+TEST_P(PickersTest, TheCompanyChangeBuildsTheConceptListAndTheStartButtonRerunsTheExtension) {
+  // A company switch in the page rebuilds the concept picker's statement for that company.
+  form_->ZPFldCod_conc->SQL.Clear();
+  const int index = form_->cmbEmpresa->Codigos.IndexOf("2");
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(form_->cmbEmpresa->UserSelect(index));
+  EXPECT_NE(form_->ZPFldCod_conc->SQL.Text().find("FROM NM_CONCE C"), std::string::npos)
+      << form_->ZPFldCod_conc->SQL.Text();
+  ASSERT_TRUE(form_->cmbEmpresa->UserSelect(form_->cmbEmpresa->Codigos.IndexOf("1")));
+
+  // The start-date button does what leaving the start edit does: with the extension box
+  // checked and no extended number, the box's rule runs again (it clears the pick's mark).
+  // (The button's handler runs before the date is asked for.)
+  NuevoDe(1001);
+  Field("cod_conc").SetAsInteger(101);
+  Field("COD_DIAR").SetAsString("M54");
+  Field("fec_desd").SetAsDateTime(EncodeDate(2025, 7, 12));
+  Field("num_dias").SetAsInteger(5);
+  form_->DBChckBxind_prga->SetChecked(true);  // the chain finds INC-0004
+  Field("num_inpr").Clear();
+  dtm_->gBoLupaProrroga = true;
+  ui_.AnswerDate(EncodeDate(2025, 7, 13));
+  EXPECT_TRUE(Clic(form_->ZsFecha1));
+  EXPECT_EQ(Field("fec_desd").AsDateTime(), EncodeDate(2025, 7, 13));
+  EXPECT_FALSE(dtm_->gBoLupaProrroga);
+  EXPECT_EQ(Field("num_inpr").AsString(), "INC-0003");
+  // With a number it leaves the mark alone.
+  dtm_->gBoLupaProrroga = true;
+  dtm_->gInRmtInca = 4;
+  ui_.AnswerDate(EncodeDate(2025, 7, 14));
+  EXPECT_TRUE(Clic(form_->ZsFecha1));
+  EXPECT_TRUE(dtm_->gBoLupaProrroga);
+  dtm_->gBoLupaProrroga = false;
   Q().Cancel();
 }
 
