@@ -80,13 +80,18 @@ try {
   await shows('DBEnum_dias', '15');
   await shows('DBEfec_desd', '01/03/2026');
 
-  step('save an incapacity that ends on 31/03/2026');
-  await key('DBEfec_hast', '31/03/2026');
-  await shows('DBEnum_dias', '31');
+  // Thirty days at most: the save refuses a longer incapacity for this company.
+  step('save an incapacity that ends on 30/03/2026');
+  await key('DBEfec_hast', '30/03/2026');
+  await shows('DBEnum_dias', '30');
   await key('DBEnum_reso', 'WEB-0001');
   await key('DBEbas_liqu', '3500000');
   await key('DBEval_inca', '2333333');
   await page.locator('[data-nav="post"]').click();
+  // The save asks whether the recovery of the incapacity is to be keyed: not now.
+  const recovery = page.locator('.zn-dialog', { hasText: 'recobro de incapacidades' });
+  await recovery.waitFor({ timeout: 10000 });
+  await recovery.locator('button[data-result="7"]').click();
   await handled();
   await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').ds === 'browse',
                              null, { timeout: 10000 });
@@ -106,9 +111,9 @@ try {
   await box.waitFor({ state: 'detached', timeout: 10000 });
   await handled();
 
-  step('an extension starting 30/04/2026 is accepted and counts the chain');
-  await key('DBEfec_desd', '30/04/2026');
-  await shows('DBEfec_hast', '04/05/2026');
+  step('an extension starting 29/04/2026 is accepted and counts the chain');
+  await key('DBEfec_desd', '29/04/2026');
+  await shows('DBEfec_hast', '03/05/2026');
   check(await page.locator('.zn-dialog').count() === 0, 'no message');
   await shows('DBEnum_inpr', 'WEB-0001');
   await page.locator('[data-nav="cancel"]').click();

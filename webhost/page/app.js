@@ -22,6 +22,7 @@
   let editTimer = 0;
   let programmaticFocus = false;
   let pointerTarget = null;
+  const focusSent = { id: null, seq: 0 };  // the last focus event sent to the host
 
   function api(path, options = {}) {
     const headers = Object.assign({ 'X-ZN-Token': token }, options.headers || {});
@@ -295,8 +296,12 @@
     const byPointer = pointerTarget === v.id;
     pointerTarget = null;
     if (clickable && byPointer) return;
-    if (meta.focus === v.id) return;
-    send({ type: 'focus', id: v.id });
+    // The host's focus as the page last heard it, unless a focus sent since is not handled yet:
+    // a quick click on one edit and Tab to the edit the host had before must both reach it.
+    const hostFocus = focusSent.seq > acked() ? focusSent.id : meta.focus;
+    if (hostFocus === v.id) return;
+    focusSent.seq = send({ type: 'focus', id: v.id });
+    focusSent.id = v.id;
   }
 
   function onKey(v, e) {
