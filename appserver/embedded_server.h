@@ -35,20 +35,22 @@
 //                                                  [rows changed]
 //   DriverDB()                                     "SQLite" or "PostgreSQL"
 //   ExecRemoteFunction(name, params, var result, var error) -> 0 or non-zero with error text
-//   Generic(var [name, inputs...], var answer)     -> 0 with the outputs in answer, or non-zero
-//                                                  with the error text in answer
+//   Generic(var [name, inputs...], var answer)     -> the function's result (0 is success);
+//                                                  answer: [error text, outputs...], the text
+//                                                  empty on success
 //   ProviderParams(provider)                       the parameter names a provider declares
 //   BuscarPathProgramaArreglo(var [programs], session, var user type, var user code,
 //                             var [company])      the programs' help paths (GN_AYUDA) as comma
 //                                                  text in element 0 of the last argument
 //   AsignarEmpresaInc()                            nothing to do, answers nothing
-//   CalculoValor, CalculoBase                      the liquidation value and base
-//                                                  (calculation_members.cpp)
-// Remote functions: "CamposTabla" ([table] -> [[column names]]); "BorrarRegistro" (see
-// deletion_functions.cpp); "DiasProrroga" and "CalcularDiasTotalesPeru" (chain_functions.cpp);
-// the approval-flow functions (approval_functions.cpp); "AsociarRecobroIncapacidad" (the recovery association in one
-// transaction, recovery_functions.cpp); the others named by the module answer non-zero with
-// "... no está disponible".
+//   CalculoValor, CalculoBase                      the liquidation base and the value of an
+//                                                  incapacity (calculation_members.cpp)
+// Remote functions: "CamposTabla" ([table] -> [[column names]], read from the database's
+// catalogue; an unknown or reserved table answers 1 with "Tabla desconocida"); "BorrarRegistro"
+// (deletion_functions.cpp); the approval flow (approval_functions.cpp); "DiasProrroga" and
+// "CalcularDiasTotalesPeru" (chain_functions.cpp); "AsociarRecobroIncapacidad" (the recovery
+// association in one transaction, recovery_functions.cpp); the others named by the module answer
+// non-zero with "... no está disponible".
 //
 // Further members and remote functions register through server_extensions.h.
 //

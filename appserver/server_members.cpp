@@ -9,6 +9,7 @@
 #include "appserver/providers.h"
 #include "appserver/schema.h"
 #include "appserver/server_extensions.h"
+#include "appserver/table_catalog.h"
 #include "rtl/exceptions.h"
 #include "rtl/sys_utils.h"
 
@@ -101,18 +102,25 @@ std::map<std::string, TServerMember> BuiltInMembers() {
     a[3] = Variant(error);
     return Variant(rc);
   };
-  // Generic(var [name, inputs...], var answer) -> 0 with the outputs in answer, else the error.
+  // Generic(var [name, inputs...], var answer) -> the function's result; the answer is an
+  // array: the error text (empty on success), then the function's outputs.
   m["GENERIC"] = [](TServerContext& c, std::vector<Variant>& a) {
     CheckArgs(a, 2, "Generic");
     if (!a[0].IsArray() || a[0].ArrayLength() == 0) {
-      a[1] = Variant("Se esperaba el nombre de la función remota");
+      a[1] = VarArrayOf({"Se esperaba el nombre de la función remota"});
       return Variant(1);
     }
     std::vector<Variant> inputs(a[0].ArrayItems().begin() + 1, a[0].ArrayItems().end());
     std::string error;
     Variant out = Variant::Array({});
     int rc = RunRemote(c, a[0][0].AsString(), Variant::Array(std::move(inputs)), out, error);
-    a[1] = rc == 0 ? out : Variant(error);
+    std::vector<Variant> answer{Variant(error)};
+    if (out.IsArray()) {
+      answer.insert(answer.end(), out.ArrayItems().begin(), out.ArrayItems().end());
+    } else if (!out.IsEmpty()) {
+      answer.push_back(out);
+    }
+    a[1] = Variant::Array(std::move(answer));
     return Variant(rc);
   };
   // The parameter names a provider that holds its own statement declares, in order.
@@ -134,19 +142,25 @@ std::map<std::string, TServerMember> BuiltInMembers() {
 
 std::map<std::string, TRemoteFunction> BuiltInRemoteFunctions() {
   std::map<std::string, TRemoteFunction> m;
-  // The columns of a table, for the join analyser's dictionary: [table] -> [[names]].
-  m["CAMPOSTABLA"] = [](TServerContext&, const Variant& in, Variant& out, std::string& error) {
+  // The columns of a table as the database's catalogue lists them, for the join analyser's
+  // dictionary: [table] -> [[names]]. The server's reserved tables are not shown.
+  m["CAMPOSTABLA"] = [](TServerContext& c, const Variant& in, Variant& out, std::string& error) {
     if (in.ArrayLength() < 1) {
       error = "CamposTabla espera el nombre de la tabla";
       return 1;
     }
-    const TTableDef* t = FindTable(Trim(in[0].AsString()));
-    if (t == nullptr || t->Hidden) {
+    const std::string name = Trim(in[0].AsString());
+    const TTableDef* def = FindTable(name);
+    TCatalogTable t;
+    if (!name.empty() && !(def && def->Hidden) && !NamesCredentialsTable(name)) {
+      t = ReadTableColumns(c.Db(), name);
+    }
+    if (!t.Found) {
       error = "Tabla desconocida: '" + in[0].AsString() + "'";
       return 1;
     }
     std::vector<Variant> names;
-    for (const TColumnDef& c : t->Columns) names.push_back(Variant(c.Name));
+    for (const std::string& column : t.Columns) names.push_back(Variant(column));
     out = VarArrayOf({Variant::Array(std::move(names))});
     return 0;
   };

@@ -347,6 +347,8 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   void DBChkIndIrecClick(TComponent* Sender);
   // The correction box: IND_CORR (edit or insert) and the correction group.
   void DbCkbIND_CORRClick(TComponent* Sender);
+  // The private-entity box: the care-centre controls follow it (HabilitarCentroAsistencia).
+  void DBChckEntPartClick(TComponent* Sender);
   // "Flexible" chosen on a new record opens the extension picker.
   void DbRgpTiplicpChange(TComponent* Sender);
   // The concept keyed: the ATEP picker and the lactation controls from the concept's

@@ -157,6 +157,10 @@ void TfrmNmIncap::DbCkbIND_CORRClick(TComponent* /*Sender*/) {
   GrbCorrecion->SetEnabled(dtm.IncapField("IND_CORR").AsString() == "S");
 }
 
+void TfrmNmIncap::DBChckEntPartClick(TComponent* /*Sender*/) {
+  Dtm().HabilitarCentroAsistencia(DBChckEntPart->Checked());
+}
+
 // ---- 10, 11. Parental leave and the concept edit ----------------------------------------------
 
 void TfrmNmIncap::DbRgpTiplicpChange(TComponent* /*Sender*/) {
@@ -306,6 +310,7 @@ void TfrmNmIncap::BindFieldRules() {
   click(DBCheckBox1, &TfrmNmIncap::DBCheckBox1Click);
   click(DBChkIndIrec, &TfrmNmIncap::DBChkIndIrecClick);
   click(DbCkbIND_CORR, &TfrmNmIncap::DbCkbIND_CORRClick);
+  click(DBChckEntPart, &TfrmNmIncap::DBChckEntPartClick);
   DbRgpTiplicp->OnChange = [this](TComponent* sender) { DbRgpTiplicpChange(sender); };
   DBEcod_conc->OnChange = [this](TComponent* sender) { DBEcod_concChange(sender); };
   DBGFrm->OnColExit = [this](TComponent* sender) { DBGFrmColExit(sender); };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "rtl/format.h"
 #include "rtl/regex.h"
 #include "rtl/sys_utils.h"
+#include "sqlparser/sql_parser_consts.h"
 
 namespace zn::sqlp {
 
@@ -126,8 +128,29 @@ TFromBounds FromBounds(TSelectSQLStatement* s, const TTokenOffsets& map) {
 // ---------------------------------------------------------------------------------------------
 // TZSQLParser
 
-TZSQLParser::TZSQLParser() : FSQLClauses(std::make_unique<TZSQLParserClauses>(this)) {
-  RegisterDefaultStatementClasses();
+TZSQLParser::TZSQLParser()
+    : FSQLClauses(std::make_unique<TZSQLParserClauses>(this)),
+      ownDicc_(std::make_unique<TZDiccTables>(this)),
+      FJoinList(std::make_unique<TZSQLParserJoinList>()) {
+  FDiccTablas = ownDicc_.get();
+}
+
+void TZSQLParser::SetJoins(std::unique_ptr<TZSQLParserJoinList> joins) {
+  FJoinList = joins ? std::move(joins) : std::make_unique<TZSQLParserJoinList>();
+}
+
+TZSQLParser::TZSQLParser(TZDiccTables* diccTablas) : TZSQLParser() {
+  if (diccTablas) SetDiccTablas(diccTablas);
+}
+
+void TZSQLParser::SetDiccTablas(TZDiccTables* diccTablas) {
+  if (ownDicc_ && FDiccTablas == ownDicc_.get() && diccTablas != ownDicc_.get()) ownDicc_.reset();
+  FDiccTablas = diccTablas;
+}
+
+void TZSQLParser::SetConnection(TZDiccConnection* connection) {
+  FConnection = connection;
+  if (FDiccTablas) FDiccTablas->SetConnection(connection);
 }
 
 TZSQLParser::~TZSQLParser() = default;
@@ -172,8 +195,19 @@ void TZSQLParser::SetMainTablePart(std::string_view value, bool alias) {
     if (ref->TableNameToken()) token = ref->TableNameToken()->TokenObj();
   }
   if (!token) return;
-  token->SetTokenInfo(text, token->TokenType(), token->TokenQuoted(), token->StartQuote(),
-                      token->EndQuote());
+  // The alias may be emptied (its token then renders as nothing); anything else must read as
+  // one name, and takes that name's kind and quotes.
+  if (text.empty() && alias) {
+    token->SetTokenInfo(text, token->TokenType(), false, 0, 0);
+    return;
+  }
+  std::unique_ptr<TSQLTokenObj> name =
+      SingleTokenArgument(text, alias ? kArgTableAlias : kArgTableName);
+  if (name->TokenType() != stSymbol && name->TokenType() != stQuotedSymbol) {
+    throw Exception(Format(kNotOneName, {text}));
+  }
+  token->SetTokenInfo(name->TokenString(), name->TokenType(), name->TokenQuoted(),
+                      name->StartQuote(), name->EndQuote());
 }
 
 std::string TZSQLParser::MainTableName() {
@@ -353,22 +387,42 @@ std::string TZSQLParser::CleanAndTrim(std::string_view value) {
 // ---------------------------------------------------------------------------------------------
 // TZSQLParserClauses
 
+template <class F>
+auto TZSQLParserClauses::OfParsed(F reading) const {
+  TZSQLParser parsed;
+  parsed.SQLText().SetText(FOwner->SQLParsed());
+  parsed.DoTotalParse();
+  return reading(parsed.SQLClauses());
+}
+
 std::string TZSQLParserClauses::WhereString() const {
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.WhereString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   return s && s->WhereClause() ? s->WhereClause()->AsString() : std::string();
 }
 
 std::string TZSQLParserClauses::GroupByString() const {
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.GroupByString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   return s && s->GroupByClause() ? s->GroupByClause()->AsString() : std::string();
 }
 
 std::string TZSQLParserClauses::OrderByString() const {
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.OrderByString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   return s && s->OrderByClause() ? s->OrderByClause()->AsString() : std::string();
 }
 
 std::string TZSQLParserClauses::SelectFromString() const {
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.SelectFromString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s) return "";
   TTokenOffsets map(s);
@@ -378,6 +432,9 @@ std::string TZSQLParserClauses::SelectFromString() const {
 }
 
 std::string TZSQLParserClauses::SelectFieldsString() const {
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.SelectFieldsString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s) return "";
   TTokenOffsets map(s);
@@ -387,6 +444,9 @@ std::string TZSQLParserClauses::SelectFieldsString() const {
 }
 
 std::string TZSQLParserClauses::FromString() const {
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.FromString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s) return "";
   TTokenOffsets map(s);
@@ -396,6 +456,9 @@ std::string TZSQLParserClauses::FromString() const {
 }
 
 std::string TZSQLParserClauses::JoinString() const {
+  if (FOwner->CompleteFieldNames()) {
+    return OfParsed([](TZSQLParserClauses& c) { return c.JoinString(); });
+  }
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (!s || !s->JoinClauseList()) return "";
   TTokenOffsets map(s);
@@ -406,6 +469,10 @@ std::string TZSQLParserClauses::JoinString() const {
 }
 
 int TZSQLParserClauses::WherePosition() {
+  if (FOwner->CompleteFieldNames()) {
+    FWherePosition = OfParsed([](TZSQLParserClauses& c) { return c.WherePosition(); });
+    return FWherePosition;
+  }
   FWherePosition = -1;
   TSelectSQLStatement* s = FOwner->SelectStatement();
   if (s && s->WhereClause() && !Trim(WhereString()).empty()) {

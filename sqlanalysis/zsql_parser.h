@@ -1,12 +1,15 @@
 // The join analyser's parser: a statement parser that parses a whole SELECT in one call and
 // reads it as a caller needs it: the main table (the first table of the FROM list), the tables
 // of the statement and its sub-statements, the selected field names, the statement cut into
-// clause texts, and whether it joins.
+// clause texts, and whether it joins; and it writes the statement back with its columns
+// qualified and further tables joined (SQLParsed, with a table dictionary: zdicc_tables.h, and
+// join descriptions: zsql_join_list.h).
 //
 // Use: put the text into SQLText() (it is normalised), call DoTotalParse(), then read
 // CurrentStatement() (its AllTables with TSQLTableList::TableNameOf / TableAliasOf) or the
 // readings below. Parse errors of the statement leave DoTotalParse as exceptions; the readings
-// never raise for a missing table or a statement that is no SELECT (empty results, no change).
+// never raise for a missing table or a statement that is no SELECT (empty results, no change),
+// but the main-table setters refuse a text that is not one name.
 //
 // Table names and aliases are those of the table parts (so "T AS A", "S.T A" and quoted names
 // read right); clause texts are cut at the token positions of the parsed clauses (so a WHERE or
@@ -19,13 +22,16 @@
 #include <string_view>
 #include <vector>
 
+#include "sqlanalysis/zdicc_tables.h"
+#include "sqlanalysis/zsql_join_list.h"
 #include "sqlparser/select_statement.h"
 
 namespace zn::sqlp {
 
 class TZSQLParser;
 
-// The statement cut into clause texts; all empty when the statement is no SELECT.
+// The statement cut into clause texts; all empty when the statement is no SELECT. With the
+// owner's CompleteFieldNames they are cut from its SQLParsed text (parsed again).
 class TZSQLParserClauses {
  public:
   explicit TZSQLParserClauses(TZSQLParser* owner) : FOwner(owner) {}
@@ -46,6 +52,10 @@ class TZSQLParserClauses {
   int WherePosition();
 
  private:
+  // A reading of the clauses of the owner's SQLParsed text.
+  template <class F>
+  auto OfParsed(F reading) const;
+
   TZSQLParser* FOwner;
   int FWherePosition = -1;
 };
@@ -68,8 +78,38 @@ class TZSQLParserTablasList {
 
 class TZSQLParser : public TAdvancedSQLParser {
  public:
+  // With a dictionary of its own (owned), or with `diccTablas` (the caller's) when given.
   TZSQLParser();
+  explicit TZSQLParser(TZDiccTables* diccTablas);
   ~TZSQLParser() override;
+
+  // The table dictionary. Writing frees the one the parser owns and holds the new one (the
+  // caller's).
+  TZDiccTables* DiccTablas() const { return FDiccTablas; }
+  void SetDiccTablas(TZDiccTables* diccTablas);
+  // The metadata connection of the dictionary (copied into the held dictionary).
+  TZDiccConnection* Connection() const { return FConnection; }
+  void SetConnection(TZDiccConnection* connection);
+
+  // ---- Parsed SQL (zsql_parsed.cpp)
+  // With CompleteFieldNames (false after construction), SQLParsed qualifies bare columns and
+  // injects Joins, and the clause texts are cut from SQLParsed instead of the statement text.
+  bool CompleteFieldNames() const { return FCompleteFieldNames; }
+  void SetCompleteFieldNames(bool value) { FCompleteFieldNames = value; }
+  // The tables to join (empty after construction); writing replaces the held list.
+  TZSQLParserJoinList& Joins() { return *FJoinList; }
+  void SetJoins(std::unique_ptr<TZSQLParserJoinList> joins);
+  // Loads every table of the statement into the dictionary; then, without CompleteFieldNames,
+  // the statement's text trimmed. With it: the statement written back with every column the
+  // dictionary places in a table of the statement (or a select field's name used bare)
+  // qualified by its table's alias (the main table for select fields), except inside and after
+  // a sub-select; then, when Joins holds items, their tables and conditions injected (after the
+  // FROM list for a comma list, else after the join clauses; bracketed by comment markers
+  // carrying Joins.SQLLabel when it is set); normalised and trimmed. Parse errors raise.
+  std::string SQLParsed();
+  // `aSQL` with its main table's alias replaced by the table's name (the alias dropped, columns
+  // written with the alias or bare written with the name), runs of blank lines collapsed.
+  static std::string TableAliasReplace(std::string_view aSQL);
 
   TZSQLParserClauses& SQLClauses() { return *FSQLClauses; }
 
@@ -82,8 +122,11 @@ class TZSQLParser : public TAdvancedSQLParser {
   std::string MainTableName();
   std::string MainTableAlias();
   std::string MainTable();
-  // Rewrite the name or alias token in place (kind and quotes kept; the text is not tokenised
-  // again). A table without alias is left without one. MainTable writes the alias, then the name.
+  // Rewrite the name or alias token in place. The text is tokenised: it must be one name (plain
+  // or quoted, which then gives the token its kind and quotes), else zn::Exception (the
+  // token-count message, or "Not a single name: ..."), and nothing changes; an empty alias
+  // empties the alias token. A table without alias is left without one. MainTable writes the
+  // alias, then the name.
   void SetMainTableName(std::string_view value);
   void SetMainTableAlias(std::string_view value);
   void SetMainTable(std::string_view value);
@@ -130,6 +173,11 @@ class TZSQLParser : public TAdvancedSQLParser {
   void SetMainTablePart(std::string_view value, bool alias);
 
   std::unique_ptr<TZSQLParserClauses> FSQLClauses;
+  TZDiccTables* FDiccTablas = nullptr;
+  std::unique_ptr<TZDiccTables> ownDicc_;  // the dictionary the parser made (when it holds it)
+  TZDiccConnection* FConnection = nullptr;
+  bool FCompleteFieldNames = false;
+  std::unique_ptr<TZSQLParserJoinList> FJoinList;
 };
 
 }  // namespace zn::sqlp

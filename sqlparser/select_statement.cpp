@@ -37,18 +37,6 @@ bool MoveAllowed(TSelectStatementState from, TSelectStatementState to) {
   return false;
 }
 
-// Completes a part list with its token window ending just before `token`.
-void CompleteListBefore(TSQLStatementPartList* list, TSQLTokenObj* token) {
-  if (!list || list->ParseComplete()) return;
-  TSQLTokenList* window = list->TokenList();
-  if (window->Locate(token)) {
-    window->Previous();
-    list->SetParseComplete(true);
-  } else {
-    list->CompleteParseAtPreviousToken();
-  }
-}
-
 }  // namespace
 
 const char* SelectStatementStateName(TSelectStatementState state) {
@@ -360,16 +348,5 @@ void TSelectSQLStatement::DoTokenAddedInNormalState(TSqlpObject* sender, TSQLTok
   throw Exception(
       Format(kUnexpectedStatementState, {ClassName(), SelectStatementStateName(FStatementState)}));
 }
-
-void RegisterDefaultStatementClasses() {
-  TAdvancedSQLParser::SetDefaultStatementClasses({
-      {"SELECT", &StatementClassOf<TSelectSQLStatement>()},
-  });
-}
-
-namespace {
-// Any program that links the SELECT statement gets it as a default class.
-const bool kDefaultsRegistered = (RegisterDefaultStatementClasses(), true);
-}  // namespace
 
 }  // namespace zn::sqlp

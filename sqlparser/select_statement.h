@@ -97,7 +97,4 @@ class TSelectSQLStatement : public TCustomSQLStatement {
   int hintParens_ = 0;  // open parentheses of table hints
 };
 
-// Registers the statement classes the parser makes by default (SELECT). Idempotent.
-void RegisterDefaultStatementClasses();
-
 }  // namespace zn::sqlp

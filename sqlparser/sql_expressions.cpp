@@ -98,6 +98,27 @@ void CompleteArgumentsAtCursor(TSQLStatementPart* part, TSQLStatementPartList* l
   list->SetParseComplete(true);
 }
 
+void LastTextToken(TSQLTokenList* list) {
+  list->Last();
+  while (!list->Bof()) {
+    const TSQLTokenObj* token = list->CurrentToken();
+    if (!IsBlankOrComment(token) && token->TokenType() != stPlaceHolder) return;
+    list->Previous();
+  }
+  list->Last();
+}
+
+void CompleteListBefore(TSQLStatementPartList* list, TSQLTokenObj* token) {
+  if (!list || list->ParseComplete()) return;
+  TSQLTokenList* window = list->TokenList();
+  if (window->Locate(token)) {
+    window->Previous();
+    list->SetParseComplete(true);
+  } else {
+    list->CompleteParseAtPreviousToken();
+  }
+}
+
 void CompletePartBefore(TSQLStatementPart* part, TSQLTokenObj* token) {
   if (!part || part->ParseComplete()) return;
   if (part->Locate(token)) {
@@ -484,12 +505,16 @@ void TSQLKeywordExpression::SetAsString(std::string_view value) {
       text = keyword + text;
     }
   }
-  TSQLMultipartExpression::SetAsString(text);
+  const bool wasComplete = FParseComplete;
+  TEnclosingWindows enclosing(this);
+  ReplaceText(text);
   if (IsEmpty() || LastToken()->TokenType() != stDelimitier) {
-    TSQLTokenObj* blank = TSQLTokenObj::CreateDelimitier().release();
+    TSQLTokenObj* blank = SeparatorAfter(IsEmpty() ? nullptr : LastToken()).release();
     AppendAndPosition(blank);
     ExecuteTokenAdded(this, blank);
   }
+  FinishEdit(wasComplete);
+  enclosing.Extend();
 }
 
 // ---------------------------------------------------------------------------------------------

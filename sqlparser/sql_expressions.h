@@ -336,6 +336,9 @@ class TSQLFunctionParamsList : public TSQLExpressionList {
 inline bool IsBlankOrComment(const TSQLTokenObj* token) {
   return token->TokenType() == stDelimitier || token->TokenType() == stComment;
 }
+// Puts `list`'s cursor on its last token that is no blank, comment or placeholder (on its last
+// token when there is none).
+void LastTextToken(TSQLTokenList* list);
 // Moves `part`'s window end (not strict) onto `owner`'s cursor token unless `token` already is
 // the part's last token. `owner`'s cursor must be on `token`.
 void ExtendWindowTo(TSQLTokenList* part, TSQLTokenList* owner, TSQLTokenObj* token);
@@ -361,6 +364,9 @@ void CompleteArgumentsAtCursor(TSQLStatementPart* part, TSQLStatementPartList* l
 // Completes `part` with its window ending just before `token` (at its last token when `token`
 // is not in it).
 void CompletePartBefore(TSQLStatementPart* part, TSQLTokenObj* token);
+// Completes a part list with its token window ending just before `token` (at its previous
+// token when `token` is not in it).
+void CompleteListBefore(TSQLStatementPartList* list, TSQLTokenObj* token);
 // Feeds every token of `part` from its cursor on to `part`'s own ExecuteTokenAdded, following
 // the part's cursor (a nested re-feed that moves it on is not repeated).
 void RefeedFromCursor(TSQLStatementPart* part);

@@ -288,10 +288,13 @@ void TSQLOrderByReference::SetOrderDescriptorStr(std::string_view value) {
     return;
   }
   if (IsEmpty()) throw ELinkListError(kNoItemsInList);
-  Last();
+  // After the item's text, before the blanks that end it.
+  LastTextToken(this);
+  TEnclosingWindows enclosing(this, CurrentNode()->dllnNext);
   InsertAfterCurrent(TSQLTokenObj::CreateDelimitier().release(), true);
   InsertAfterCurrent(token.release(), true);
   FOrderDescriptor = GetTokenBookmark();
+  enclosing.Extend(this);
 }
 
 bool TSQLOrderByReference::OrderedAscending() const {
@@ -399,11 +402,6 @@ void TSQLKeywordPartList::SetAsString(std::string_view value) {
   std::string prefix = std::string(FirstKeyword()) + " BY ";
   if (!SameText(std::string_view(text).substr(0, prefix.size()), prefix)) text = prefix + text;
   TSQLStatementPartList::SetAsString(text);
-  if (FTokenList->IsEmpty() || FTokenList->LastToken()->TokenType() != stDelimitier) {
-    TSQLTokenObj* blank = TSQLTokenObj::CreateDelimitier().release();
-    FTokenList->AppendAndPosition(blank);
-    ExecuteTokenAdded(this, blank);
-  }
 }
 
 }  // namespace zn::sqlp

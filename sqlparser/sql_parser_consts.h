@@ -99,5 +99,8 @@ inline constexpr const char* kUnexpectedStatementState =
 inline constexpr const char* kCantChangeFieldInExpression =
     "Can not change field attributes in expression";
 inline constexpr const char* kArgFieldAlias = "Field alias";
+inline constexpr const char* kWaitingForInsertColumnsOrValues =
+    "Waiting for insert column list/insert values but %s found";
+inline constexpr const char* kNotOneName = "Not a single name: %s";
 
 }  // namespace zn::sqlp

@@ -173,10 +173,13 @@ void TSQLSelectField::SetFieldAlias(std::string_view value) {
   }
   if (tokens.empty()) return;
   if (IsEmpty()) throw ELinkListError(kNoItemsInList);
-  Last();
+  // After the value, before the blanks that end the field (the line break before FROM).
+  LastTextToken(this);
+  TEnclosingWindows enclosing(this, CurrentNode()->dllnNext);
   InsertAfterCurrent(TSQLTokenObj::CreateDelimitier().release(), true);
   InsertAfterCurrent(tokens.front().release(), true);
   FFieldAlias = GetTokenBookmark();
+  enclosing.Extend(this);
 }
 
 std::string TSQLSelectField::FieldName() const {

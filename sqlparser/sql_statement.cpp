@@ -347,7 +347,8 @@ std::unique_ptr<std::vector<TRegistryEntry>>& Registry() {
 }
 
 std::vector<std::pair<std::string, const TSQLSTatementClass*>>& Defaults() {
-  static std::vector<std::pair<std::string, const TSQLSTatementClass*>> defaults;
+  static std::vector<std::pair<std::string, const TSQLSTatementClass*>> defaults =
+      BuiltInStatementClasses();
   return defaults;
 }
 
@@ -363,6 +364,10 @@ TAdvancedSQLParser::~TAdvancedSQLParser() {
   }
   FCurrentStatement.reset();
   retired_.clear();
+}
+
+void RegisterDefaultStatementClasses() {
+  TAdvancedSQLParser::SetDefaultStatementClasses(BuiltInStatementClasses());
 }
 
 void TAdvancedSQLParser::SetDefaultStatementClasses(

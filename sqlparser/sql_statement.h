@@ -17,9 +17,9 @@
 //
 // The registry: one process-wide ordered list of (upper-case keyword, class); later entries win;
 // duplicates are allowed. When it is missing or empty, a lookup first registers the default
-// classes given to SetDefaultStatementClasses (the SELECT, UPDATE, DELETE and INSERT statements
-// register themselves there). Destroying any parser removes the defaults and frees the registry.
-// One thread (no lock).
+// classes: SELECT, UPDATE, DELETE and INSERT, in this order (any program that parses gets them;
+// SetDefaultStatementClasses replaces them, RegisterDefaultStatementClasses brings them back).
+// Destroying any parser removes the defaults and frees the registry. One thread (no lock).
 //
 // A TNoSQLStatement (text starting with blanks, comments or punctuation) replaces itself by the
 // class of the first symbol: the new statement takes over its tokens and registries, becomes the
@@ -285,5 +285,10 @@ class TAdvancedSQLParser : public TBasicSQLParser {
   std::vector<Owned<TCustomSQLStatement>> retired_;
   int dispatchDepth_ = 0;
 };
+
+// The built-in default classes: "SELECT", "UPDATE", "DELETE", "INSERT" (default_statements.cpp).
+std::vector<std::pair<std::string, const TSQLSTatementClass*>> BuiltInStatementClasses();
+// Makes the built-in classes the defaults again (after SetDefaultStatementClasses).
+void RegisterDefaultStatementClasses();
 
 }  // namespace zn::sqlp

@@ -178,6 +178,14 @@ void TSQLStatementPart::RestartParse() {
 }
 
 void TSQLStatementPart::SetAsString(std::string_view value) {
+  const bool wasComplete = FParseComplete;
+  TEnclosingWindows enclosing(this);
+  ReplaceText(value);
+  FinishEdit(wasComplete);
+  enclosing.Extend();
+}
+
+void TSQLStatementPart::ReplaceText(std::string_view value) {
   CheckOwnerStatement();
   RestartParse();
   First();
@@ -189,6 +197,134 @@ void TSQLStatementPart::SetAsString(std::string_view value) {
     GotoNode(anchor->dllnNext);
     MoveStartPos(this, this, true);
   }
+}
+
+void TSQLStatementPart::FinishEdit(bool wasComplete) {
+  if (wasComplete && !FParseComplete) {
+    if (!IsEmpty()) Last();
+    SetParseComplete(true);
+  }
+  SeparateFromNeighbours(FOwnerStatement, this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edited text and its neighbours
+
+namespace {
+
+bool IsLineComment(const TSQLTokenObj* token) {
+  if (token->TokenType() != stComment) return false;
+  const std::string& t = token->TokenString();
+  return t.size() >= 2 && ((t[0] == '-' && t[1] == '-') || (t[0] == '/' && t[1] == '/'));
+}
+
+bool RendersNothing(const TSQLTokenObj* token) {
+  const TSQLToken k = token->TokenType();
+  return k == stPlaceHolder || k == stSubStatementEnd || k == stEnd;
+}
+
+bool HoldsLineBreak(const TSQLTokenObj* token) {
+  return token->TokenType() == stDelimitier &&
+         token->TokenString().find_first_of("\r\n") != std::string::npos;
+}
+
+// Whether `before` written right in front of `after` would change what either reads as.
+bool RunsInto(const TSQLTokenObj* before, const TSQLTokenObj* after) {
+  if (IsLineComment(before)) return !HoldsLineBreak(after);
+  const TSQLToken a = before->TokenType();
+  const TSQLToken b = after->TokenType();
+  if (a == stDelimitier || b == stDelimitier) return false;
+  if (a == stLParen || a == stPeriod || a == stComma) return false;
+  if (b == stRParen || b == stPeriod || b == stComma) return false;
+  if (b == stOther && after->TokenString() == ";") return false;
+  return true;
+}
+
+TSQLTokenObj* TokenOf(PdllNode node) {
+  return node ? static_cast<TSQLTokenObj*>(node->dllnData) : nullptr;
+}
+
+// The nearest token from `node` on (towards the head when `back`) that renders as text; nil at
+// the end of the chain.
+TSQLTokenObj* RenderedFrom(PdllNode node, bool back) {
+  for (; node && node->dllnData; node = back ? node->dllnPrev : node->dllnNext) {
+    TSQLTokenObj* token = TokenOf(node);
+    if (!RendersNothing(token)) return token;
+  }
+  return nullptr;
+}
+
+// Puts a separator into the statement's chain right after `token`.
+void InsertSeparatorAfter(TSQLTokenHolderList* sql, TSQLTokenObj* token) {
+  TSQLTokenObj* keep = sql->Bof() || sql->Eof() ? nullptr : sql->CurrentToken();
+  if (!sql->Locate(token)) return;
+  sql->InsertAfterCurrent(SeparatorAfter(token).release(), false);
+  if (keep) sql->Locate(keep);
+}
+
+}  // namespace
+
+TEnclosingWindows::TEnclosingWindows(TSQLTokenList* window, PdllNode boundary) : window_(window) {
+  if (!window || !window->Head() || !window->Tail()) return;
+  const PdllNode head = window->Head();
+  const PdllNode tail = boundary ? boundary : window->Tail();
+  for (TdllNotifyRecord* r = tail->dllnNotifiers; r; r = r->dllNextNotifier) {
+    auto* w = dynamic_cast<TSharedDoubleList*>(r->Requester());
+    if (!w || w == window || w->Tail() != tail || !w->StrictEndPos() || w->Head() == head) {
+      continue;
+    }
+    // Only windows that begin before this one: the ones inside it may go with the edit.
+    bool encloses = false;
+    for (PdllNode n = w->Head(); n && n != tail; n = n->dllnNext) {
+      if (n == head) {
+        encloses = true;
+        break;
+      }
+    }
+    if (encloses) windows_.push_back(w);
+  }
+}
+
+void TEnclosingWindows::Extend(TSQLTokenList* positioned) {
+  if (windows_.empty() || window_->IsEmpty()) return;
+  if (!positioned) {
+    positioned = window_;
+    positioned->Last();
+  }
+  const PdllNode end = positioned->CurrentNode();
+  if (!end || !end->dllnData) return;
+  for (TSharedDoubleList* w : windows_) {
+    if (w->Tail() == end->dllnNext) continue;  // it holds the new end already
+    w->SetEndPos(positioned, true);
+  }
+}
+
+std::unique_ptr<TSQLTokenObj> SeparatorAfter(const TSQLTokenObj* last) {
+  if (last && IsLineComment(last)) {
+    auto t = std::make_unique<TSQLTokenObj>();
+    t->SetTokenInfo("\r\n", stDelimitier, false, 0, 0);
+    return t;
+  }
+  return TSQLTokenObj::CreateDelimitier();
+}
+
+void SeparateFromNeighbours(TCustomSQLStatement* stm, TSQLTokenList* window) {
+  if (!stm || !window || !window->Head() || window->IsEmpty()) return;
+  TSQLTokenHolderList* sql = stm->CurrentSQL();
+  if (!sql) return;
+  TSQLTokenObj* first = nullptr;
+  TSQLTokenObj* last = nullptr;
+  for (PdllNode n = window->Head()->dllnNext; n != window->Tail(); n = n->dllnNext) {
+    TSQLTokenObj* token = TokenOf(n);
+    if (RendersNothing(token)) continue;
+    if (!first) first = token;
+    last = token;
+  }
+  if (!first) return;
+  TSQLTokenObj* before = RenderedFrom(window->Head(), true);
+  if (before && RunsInto(before, first)) InsertSeparatorAfter(sql, before);
+  TSQLTokenObj* after = RenderedFrom(window->Tail(), false);
+  if (after && RunsInto(last, after)) InsertSeparatorAfter(sql, last);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,15 +410,26 @@ void TSQLStatementPartList::SetAsString(std::string_view value) {
   std::vector<std::unique_ptr<TSQLTokenObj>> tokens = ParseTextToTokens(value);
   if (tokens.empty()) {
     tokens.push_back(TSQLTokenObj::CreatePlaceHolder());
-  } else if (tokens.back()->TokenType() != stDelimitier) {
-    tokens.push_back(TSQLTokenObj::CreateDelimitier());
+  } else if (tokens.back()->TokenType() != stDelimitier && !FParenEnclosedList) {
+    // (An enclosed list ends at its ")": the separation from what follows comes below.)
+    tokens.push_back(SeparatorAfter(tokens.back().get()));
   }
+  const bool wasComplete = FParseComplete;
+  TEnclosingWindows enclosing(FTokenList.get());
   RestartParse();
   for (auto& owned : tokens) {
     TSQLTokenObj* token = owned.release();
     FTokenList->AppendAndPosition(token);
     ExecuteTokenAdded(this, token);
   }
+  // Completed again as the parse had completed it, so that its last item ends and later edits
+  // elsewhere do not land in it.
+  if (wasComplete && !FParseComplete) {
+    FTokenList->Last();
+    SetParseComplete(true);
+  }
+  SeparateFromNeighbours(FOwnerStatement, FTokenList.get());
+  enclosing.Extend();
 }
 
 void TSQLStatementPartList::StartParse(TSQLTokenObj* token) {

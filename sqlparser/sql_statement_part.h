@@ -37,6 +37,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sqlparser/sql_token_list.h"
 
@@ -70,6 +71,30 @@ class ESQLInvalidTokenEncountered : public ESQLParserException {
 // checks (a data owner, lists of other data) still raise as in SetStartPos / SetEndPos.
 void MoveStartPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictStartPos);
 void MoveEndPos(TSharedDoubleList* window, TDoubleList* positioned, bool strictEndPos);
+
+// The token to put after `last` so that the next token cannot run into it: one blank, or a line
+// break after a line comment.
+std::unique_ptr<TSQLTokenObj> SeparatorAfter(const TSQLTokenObj* last);
+// After an edit of `window`'s text: a separator (SeparatorAfter) is put into the statement's
+// chain between the window's first rendered token and the rendered token before it, and between
+// its last one and the token after it, where the two would run into each other (two words, or a
+// line comment and anything on its line). The windows on either side keep their bounds.
+void SeparateFromNeighbours(TCustomSQLStatement* stm, TSQLTokenList* window);
+
+// The windows that end (strictly) where `window` ends, or just before `boundary` when given, and
+// begin before it: the parts and lists that enclose it. Taken before an edit that replaces
+// `window`'s last tokens or inserts tokens before `boundary`, which would otherwise fall outside
+// them. Extend() then moves their end onto `window`'s new last token, or onto the cursor token
+// of `positioned`.
+class TEnclosingWindows {
+ public:
+  explicit TEnclosingWindows(TSQLTokenList* window, PdllNode boundary = nullptr);
+  void Extend(TSQLTokenList* positioned = nullptr);
+
+ private:
+  TSQLTokenList* window_;
+  std::vector<TSharedDoubleList*> windows_;
+};
 
 // A part class: a factory descriptor, compared by identity (&PartClassOf<T>()).
 struct TSQLStatementPartClass {
@@ -125,7 +150,9 @@ class TSQLStatementPart : public TSQLTokenList {
   // token (which must lie in the window), and DoParseStarted on the first token.
   void ExecuteTokenAdded(TSqlpObject* sender, TSQLTokenObj* token) override;
   // CheckOwnerStatement, RestartParse, then the new text's tokens are appended and fed to this
-  // part's ExecuteTokenAdded, so the part parses its new text in place.
+  // part's ExecuteTokenAdded, so the part parses its new text in place; a part that had
+  // completed completes again at its new last token, and a blank (a line break after a line
+  // comment) goes between the new text and a neighbour it would run into.
   void SetAsString(std::string_view value) override;
 
   void CheckTokenValid(TSQLTokenObj* token);
@@ -139,6 +166,11 @@ class TSQLStatementPart : public TSQLTokenList {
  protected:
   void AfterConstruction() override;
   void BeforeDestruction() override;
+
+  // SetAsString in two steps, for parts that add tokens of their own in between: the new text
+  // parsed in place, then completion (when `wasComplete`) and the separation from neighbours.
+  void ReplaceText(std::string_view value);
+  void FinishEdit(bool wasComplete);
 
   bool FIsInvalid = false;
   bool FParseComplete = false;

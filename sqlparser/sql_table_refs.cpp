@@ -283,8 +283,12 @@ void TSQLTable::ReleaseParseResults() {
 }
 
 std::string TSQLTable::TableName() const {
-  TSQLTableReference* ref = TableReference();
-  return ref ? ref->TableName() : std::string();
+  if (TSQLTableReference* ref = TableReference()) return ref->TableName();
+  // A stored procedure is named by its procedure name.
+  if (auto* proc = dynamic_cast<TSQLStoredProcReference*>(FDataReference.get())) {
+    return proc->StoredProcedureName();
+  }
+  return std::string();
 }
 
 void TSQLTable::SetTableName(std::string_view value) {

@@ -126,7 +126,8 @@ class TSQLTable : public TSQLStatementPart {
   std::string TableAlias() const;
   void SetTableAlias(std::string_view value);
   TSQLTokenListBookmark* TableAliasToken() const { return FTableAlias.get(); }
-  // The plain table's name and prefix; empty for another reference (writing raises there).
+  // The plain table's name and prefix, a stored procedure's name; empty for a derived table
+  // (writing raises for any reference but a plain table).
   std::string TableName() const;
   void SetTableName(std::string_view value);
   std::string TablePrefix() const;

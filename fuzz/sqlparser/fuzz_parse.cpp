@@ -1,20 +1,27 @@
-// Fuzz target of the full statement parse: for any input text, as it stands and with "SELECT "
-// in front (so that most inputs reach the SELECT statement's clauses),
+// Fuzz target of the full statement parse: for any input text, as it stands and with "SELECT ",
+// "INSERT INTO T ", "UPDATE T SET " and "DELETE FROM T WHERE " in front (so that most inputs
+// reach the clauses of every statement kind),
 //  - the parse ends (no hang) and raises nothing but the parser's own errors: a text that does
 //    not fit the grammar raises zn::Exception, never a failed internal check (EAssertionFailed)
 //    or anything else;
 //  - a parsed statement writes back its (normalised) text exactly, and so does its re-parse;
 //  - the join analyser's readings (main table, tables, field names, clause texts) do not fail;
-//  - rewriting the WHERE and ORDER BY clauses keeps the rest of the text as it was, and the
+//  - rewriting the WHERE and ORDER BY clauses of a SELECT, the WHERE clause of an UPDATE or
+//    DELETE, an UPDATE's assignments and an INSERT's values keeps the rest of the text as it
+//    was (but for one separator on either side where the new text would run into it), and the
 //    edited text parses again without a failed internal check.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/sqlparser/edit_check.h"
 #include "rtl/exceptions.h"
 #include "sqlanalysis/zsql_parser.h"
+#include "sqlparser/delete_statement.h"
+#include "sqlparser/insert_statement.h"
 #include "sqlparser/select_statement.h"
+#include "sqlparser/update_statement.h"
 
 using namespace zn::sqlp;
 
@@ -82,8 +89,10 @@ void CheckEdit(TCustomSQLStatement* stm, Part* part, TSQLTokenList* window, Edit
   for (PdllNode n = window->Head()->dllnNext; n != window->Tail(); n = n->dllnNext) {
     text += static_cast<TSQLTokenObj*>(n->dllnData)->TokenAsString();
   }
-  const std::string expected = before + text + after;
-  if (stm->AsString() != expected) Fail("an edit broke the chain", expected, stm->AsString());
+  // One separator may have come between the new text and either neighbour.
+  if (!KeptAroundEdit(stm->AsString(), before, text, after)) {
+    Fail("an edit broke the chain", before + text + after, stm->AsString());
+  }
   TAdvancedSQLParser again;
   ParseAll(again, TBasicSQLParser::FixSQLtext(stm->AsString()));
 }
@@ -98,6 +107,30 @@ void CheckText(const std::string& fixed, const std::string& fragment) {
       if (!ParseAll(again, back)) Fail("written text does not parse again", back, "");
       if (again.CurrentStatement()->AsString() != back) {
         Fail("re-parse does not write back", back, again.CurrentStatement()->AsString());
+      }
+      TCustomSQLStatement* stm = parser.CurrentStatement();
+      if (stm->StatusCode() == 0) {
+        if (auto* d = dynamic_cast<TDeleteSQLStatement*>(stm);
+            d && d->StatementState() == dssStatementComplete && d->WhereClause()) {
+          CheckEdit(
+              d, d->WhereClause(), d->WhereClause(),
+              [&] { d->WhereClause()->SetAsString(fragment); }, fragment);
+        }
+        if (auto* u = dynamic_cast<TUpdateSQLStatement*>(stm);
+            u && u->StatementState() == ussStatementComplete && u->WhereClause()) {
+          CheckEdit(
+              u, u->WhereClause(), u->WhereClause(),
+              [&] { u->WhereClause()->SetAsString(fragment); }, fragment);
+          CheckEdit(
+              u, u->UpdateExpressions(), u->UpdateExpressions()->TokenList(),
+              [&] { u->UpdateExpressions()->SetAsString(fragment); }, fragment);
+        }
+        if (auto* i = dynamic_cast<TInsertSQLStatement*>(stm);
+            i && i->StatementState() == issStatementComplete && i->InsertValues()) {
+          CheckEdit(
+              i, i->InsertValues(), i->InsertValues()->TokenList(),
+              [&] { i->InsertValues()->SetAsString("(" + fragment + ")"); }, fragment);
+        }
       }
       if (auto* s = dynamic_cast<TSelectSQLStatement*>(parser.CurrentStatement())) {
         if (s->StatementState() == sssStatementComplete && s->StatusCode() == 0) {
@@ -152,6 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string fragment = text.substr(0, std::min<size_t>(text.size(), 32));
   CheckText(TBasicSQLParser::FixSQLtext(text), fragment);
-  CheckText(TBasicSQLParser::FixSQLtext("SELECT " + text), fragment);
+  for (const char* lead : {"SELECT ", "INSERT INTO T ", "UPDATE T SET ", "DELETE FROM T WHERE "}) {
+    CheckText(TBasicSQLParser::FixSQLtext(lead + text), fragment);
+  }
   return 0;
 }

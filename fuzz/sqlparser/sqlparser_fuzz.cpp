@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/sqlparser/edit_check.h"
 #include "rtl/exceptions.h"
 #include "sqlparser/sql_statement.h"
 #include "sqlparser/sql_token_list.h"
@@ -183,8 +184,9 @@ void CheckParts(const std::string& fixed, const std::string& edit) {
   } catch (const zn::Exception&) {
     return;  // an edit text the tokenizer refuses
   }
-  const std::string expected = before + part->AsString() + after;
-  if (stm->AsString() != expected) Fail("editing a part broke the chain", expected, stm->AsString());
+  if (!KeptAroundEdit(stm->AsString(), before, part->AsString(), after)) {
+    Fail("editing a part broke the chain", before + part->AsString() + after, stm->AsString());
+  }
   // Rewriting the whole list.
   TSQLTokenList* window = stm->list->TokenList();
   if (window->IsEmpty()) return;
@@ -195,9 +197,9 @@ void CheckParts(const std::string& fixed, const std::string& edit) {
   } catch (const zn::Exception&) {
     return;
   }
-  const std::string listExpected = listBefore + stm->list->AsString() + listAfter;
-  if (stm->AsString() != listExpected) {
-    Fail("editing the list broke the chain", listExpected, stm->AsString());
+  if (!KeptAroundEdit(stm->AsString(), listBefore, stm->list->AsString(), listAfter)) {
+    Fail("editing the list broke the chain", listBefore + stm->list->AsString() + listAfter,
+         stm->AsString());
   }
 }
 
@@ -250,6 +252,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TSQLTokenObj> normalised;
   if (!Scan(fixed, normalised)) return 0;
 
+  // No statement classes by default: every text reads as an unknown statement that keeps its
+  // tokens (the statements' grammar is the full-parse target's, fuzz_parse.cpp).
+  TAdvancedSQLParser::SetDefaultStatementClasses({});
   TAdvancedSQLParser parser;
   parser.SetTextRaw(fixed);
   while (parser.TokenType() != stEnd) parser.NextToken();

@@ -362,17 +362,38 @@ TEST_P(MemberTest, EjecutarSQLBindsValuesInPlaceholderOrder) {
 
 TEST_P(MemberTest, RemoteFunctionsAndStubs) {
   auto s = Connect();
-  std::vector<Variant> args = {VarArrayOf({"CamposTabla", "nm_incap"}), Variant()};
+  // Generic answers the error text, then the function's outputs.
+  std::vector<Variant> args = {VarArrayOf({"CamposTabla", " nm_incap "}), Variant()};
   EXPECT_EQ(s->Invoke("Generic", args), Variant(0));
-  ASSERT_EQ(args[1].ArrayLength(), 1u);
-  ASSERT_EQ(args[1][0].ArrayLength(), 64u);
-  EXPECT_EQ(args[1][0][0], Variant("COD_EMPR"));
+  ASSERT_EQ(args[1].ArrayLength(), 2u);
+  EXPECT_EQ(args[1][0], Variant(""));
+  ASSERT_EQ(args[1][1].ArrayLength(), 64u);
+  EXPECT_EQ(args[1][1][0], Variant("COD_EMPR"));
 
-  for (const char* table : {"AS_CLAVE", "NM_NADA"}) {
+  // The columns come from the database's catalogue: a table and a column the schema does not
+  // list are read as the database has them.
+  {
+    std::unique_ptr<TDatabase> db = OpenRaw();
+    db->ExecScript("CREATE TABLE ZN_EXTRA (A INTEGER, B_COL VARCHAR(3))");
+    db->ExecScript("ALTER TABLE ZN_EXTRA ADD COLUMN C_NEW INTEGER");
+  }
+  args = {VarArrayOf({"CamposTabla", "zn_extra"}), Variant()};
+  EXPECT_EQ(s->Invoke("Generic", args), Variant(0));
+  ASSERT_EQ(args[1].ArrayLength(), 2u);
+  EXPECT_EQ(args[1][1], VarArrayOf({"A", "B_COL", "C_NEW"}));
+
+  // Unknown, reserved and internal tables: the error text alone.
+  for (const char* table : {"AS_CLAVE", "NM_NADA", "", "sqlite_master", "pg_class", "pg_user"}) {
+    SCOPED_TRACE(table);
     args = {VarArrayOf({"CamposTabla", table}), Variant()};
     EXPECT_EQ(s->Invoke("Generic", args), Variant(1));
-    EXPECT_NE(args[1].AsString().find("Tabla desconocida"), std::string::npos);
+    ASSERT_EQ(args[1].ArrayLength(), 1u);
+    EXPECT_NE(args[1][0].AsString().find("Tabla desconocida"), std::string::npos);
   }
+  args = {VarArrayOf({"NoSuchFunction", 1}), Variant()};
+  EXPECT_EQ(s->Invoke("Generic", args), Variant(1));
+  ASSERT_EQ(args[1].ArrayLength(), 1u);
+  EXPECT_FALSE(args[1][0].AsString().empty());
 
   for (const char* fn : {"BorrarRegistro", "DiasProrroga", "CalcularDiasTotalesPeru", "NoSuch"}) {
     SCOPED_TRACE(fn);

@@ -136,6 +136,17 @@ TEST_P(FieldRulesTest, BoxesOfTheRecord) {
   Q().Cancel();
 }
 
+TEST_P(FieldRulesTest, PrivateEntityBoxOpensTheCareCentre) {
+  Load("4");  // country 6 shows the box
+  ASSERT_FALSE(Q().IsEmpty());
+  Q().Edit();
+  form_->DBChckEntPart->SetChecked(true);
+  EXPECT_TRUE(form_->DBERucCasi->Enabled());
+  form_->DBChckEntPart->SetChecked(false);
+  EXPECT_FALSE(form_->DBERucCasi->Enabled());
+  Q().Cancel();
+}
+
 TEST_P(FieldRulesTest, DataChangeRules) {
   GoTo(2);
   // A record move with liq_100p "N" and the box disabled: it stays so, LiqProrro100 false.

@@ -125,8 +125,23 @@ TEST(ZSQLParserTest, MainTableWritesRewriteTheTokensInPlace) {
   TZSQLParser parser;
   Load(parser, "SELECT * FROM \"NM INCAP\" I");
   EXPECT_EQ(parser.MainTableName(), "\"NM INCAP\"");
+  // The text given is read as SQL: a plain name is written plain, a quoted one quoted.
   parser.SetMainTableName("T2");
-  EXPECT_EQ(parser.StatementText(), "SELECT *\r\nFROM \"T2\" I");
+  EXPECT_EQ(parser.StatementText(), "SELECT *\r\nFROM T2 I");
+  parser.SetMainTableName("\"T 3\"");
+  EXPECT_EQ(parser.StatementText(), "SELECT *\r\nFROM \"T 3\" I");
+  EXPECT_EQ(parser.MainTableName(), "\"T 3\"");
+  // A text that is not one name changes nothing.
+  const std::string before = parser.StatementText();
+  for (const char* bad : {"X; DROP TABLE T", "A B", "'x'", "(", "1"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parser.SetMainTableName(bad), Exception);
+    EXPECT_THROW(parser.SetMainTableAlias(bad), Exception);
+    EXPECT_EQ(parser.StatementText(), before);
+  }
+  EXPECT_THROW(parser.SetMainTableName(""), Exception);
+  parser.SetMainTableAlias("");
+  EXPECT_EQ(parser.StatementText(), "SELECT *\r\nFROM \"T 3\" ");
 }
 
 TEST(ZSQLParserTest, FieldNamesAndTheirAliases) {

@@ -615,7 +615,7 @@ TEST_F(SelectTest, EditsAreWrittenBackAndReparse) {
 
   const std::string expected = Norm(
       "SELECT Q.Z ZZ, P.C FROM T2 B JOIN DBO.U V ON U.K = A.K WHERE B.Y = :P ORDER BY A.B "
-      "NULLS FIRST DESC");
+      "DESC NULLS FIRST");
   Parse again(s->AsString());
   EXPECT_EQ(Norm(s->AsString()), expected);
   auto againFields = Items<TSQLSelectField>(again.stm()->StatementFields());

@@ -136,7 +136,7 @@ struct StatementFixture : ::testing::Test {
         {"SUB", &StatementClassOf<TSubStatement>()},
     });
   }
-  void TearDown() override { TAdvancedSQLParser::SetDefaultStatementClasses({}); }
+  void TearDown() override { RegisterDefaultStatementClasses(); }
 
   TCustomSQLStatement* Parse(std::string_view text, bool raw = false) {
     parser = std::make_unique<TAdvancedSQLParser>();

@@ -124,6 +124,24 @@ try {
   check(texto === 'REVISADA EN LA PAGINA', 'the observations are stored: ' + texto);
   check(esta === 'M', 'the edit is stored as a modification: ' + esta);
   check(hora >= before && hora <= after, "the audit time is the server's now: " + hora + ' in ' + before + ' .. ' + after);
+
+  // The page keeps the rows it fetched: a save, and a refresh after a change made elsewhere,
+  // must show the stored rows, not the ones held since.
+  step('the grid shows the saved row, and a refresh the rows changed elsewhere');
+  const rowText = (num) => page.evaluate((num) => {
+    const tr = [...document.querySelectorAll('[data-name="DBGFrm"] tbody tr[data-row]')]
+      .find((r) => r.textContent.includes(num));
+    return tr ? tr.textContent : '';
+  }, num);
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-name="DBGFrm"] tbody tr[data-row]')]
+    .some((r) => r.textContent.includes('INC-0001') && r.textContent.includes('REVISADA EN LA PAGINA')), null, { timeout: 10000 });
+  check(!(await rowText('INC-0003')).includes('CAMBIADA FUERA'), 'the other row is as stored');
+  sql("UPDATE NM_INCAP SET OBS_ERVA = 'CAMBIADA FUERA' WHERE NUM_RESO = 'INC-0003'");
+  await page.locator('[data-nav="refresh"]').click();
+  await handled(page);
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-name="DBGFrm"] tbody tr[data-row]')]
+    .some((r) => r.textContent.includes('INC-0003') && r.textContent.includes('CAMBIADA FUERA')), null, { timeout: 10000 });
+  check((await rowText('INC-0001')).includes('REVISADA EN LA PAGINA'), 'the saved row keeps its observations');
   await page.close();
   check((await host.stop()) === 0, 'the host ends cleanly');
   host = null;

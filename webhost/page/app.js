@@ -601,13 +601,14 @@
     v.thead = el('thead');
     v.tbody = el('tbody');
     v.table.append(v.colgroup, v.thead, v.tbody);
-    v.spacerTop = el('tr');
-    v.spacerBottom = el('tr');
+    v.spacerTop = gridSpacer();
+    v.spacerBottom = gridSpacer();
     v.view.appendChild(v.table);
     v.info = div('zn-grid-info');
     v.el.append(v.view, v.info);
-    v.cache = new Map();  // chunk -> rows
+    v.cache = new Map();  // chunk -> rows, the most recently used last
     v.loading = new Set();
+    v.rowEls = [];        // the row elements between the spacers, reused from paint to paint
     v.dv = -1;
     v.view.tabIndex = 0;
     v.focusEl = v.view;
@@ -683,8 +684,7 @@
     if (n.dv !== v.dv || n.rc !== v.rc) {
       v.dv = n.dv;
       v.rc = n.rc;
-      v.cache.clear();
-      v.painted = null;
+      dropGridCache(v);
     }
     v.info.textContent = (n.rc || 0) + ' registros' + (n.rn >= 0 ? ' · registro ' + (n.rn + 1) : '') +
                          (n.ds === 'insert' ? ' · nuevo registro' : n.ds === 'edit' ? ' · editando' : '');
@@ -715,20 +715,103 @@
     else if (top + ROW_H > v.view.scrollTop + h) v.view.scrollTop = top - h + ROW_H;
   }
 
+  // ---- Grid rows: a small cache of fetched chunks, the neighbours fetched ahead ------------
+  // The cache holds the last GRID_CACHE chunks used; it is dropped whenever the grid's data
+  // changes on the host (the list reopened, another company, a record saved, deleted or
+  // refreshed, another current record), and answers still on their way are then ignored.
+  const GRID_CACHE = 12;
+  function dropGridCache(v) {
+    v.cache.clear();
+    v.loading.clear();
+    v.painted = null;
+  }
+  function cachedChunk(v, chunk) {
+    const data = v.cache.get(chunk);
+    if (data) { v.cache.delete(chunk); v.cache.set(chunk, data); }
+    return data;
+  }
   function fetchChunk(v, chunk) {
+    if (chunk < 0 || chunk * CHUNK >= (v.node.rc || 0)) return;
     if (v.cache.has(chunk) || v.loading.has(chunk)) return;
     v.loading.add(chunk);
-    const dv = v.dv;
+    const dv = v.dv, rc = v.rc;
     api('/api/rows?id=' + v.id + '&offset=' + chunk * CHUNK + '&count=' + CHUNK)
       .then((r) => (r.ok ? r.json() : null))
       .then((data) => {
+        if (dv !== v.dv || rc !== v.rc) return;  // an answer about data since replaced
         v.loading.delete(chunk);
-        if (!data || dv !== v.dv) return;
+        if (!data) return;
         v.cache.set(chunk, data.rows || []);
-        v.painted = null;
-        paintGrid(v);
+        while (v.cache.size > GRID_CACHE) v.cache.delete(v.cache.keys().next().value);
+        // Only a chunk in view repaints; one fetched ahead waits in the cache for its scroll.
+        const [first, last] = v.inView || [0, 0];
+        if (chunk * CHUNK < last && (chunk + 1) * CHUNK > first) {
+          v.painted = null;
+          paintGrid(v);
+        }
       })
-      .catch(() => v.loading.delete(chunk));
+      .catch(() => { if (dv === v.dv && rc === v.rc) v.loading.delete(chunk); });
+  }
+  // While the person reads, the chunks of the page before and the page after come ahead, so
+  // that the next scroll paints from the cache within its own frame.
+  function fetchAhead(v, first, last) {
+    const ahead = Math.max(CHUNK, last - first);
+    const from = Math.floor(Math.max(0, first - ahead) / CHUNK);
+    const to = Math.floor(Math.max(0, Math.min(v.node.rc || 0, last + ahead) - 1) / CHUNK);
+    for (let c = Math.floor(first / CHUNK); c <= to; ++c) fetchChunk(v, c);
+    for (let c = Math.floor(first / CHUNK) - 1; c >= from; --c) fetchChunk(v, c);
+  }
+
+  // ---- Grid painting: the row elements are reused, only changed cells are written ---------
+  function gridSpacer() {
+    const tr = el('tr', 'zn-spacer');
+    const td = el('td');
+    td.style.padding = '0';
+    td.style.border = '0';
+    tr.appendChild(td);
+    tr.style.display = 'none';
+    return tr;
+  }
+  function sizeSpacer(tr, h, span) {
+    const td = tr.firstChild;
+    if (td.colSpan !== span) td.colSpan = span;
+    const display = h > 0 ? '' : 'none';
+    if (tr.style.display !== display) tr.style.display = display;
+    if (h > 0 && td.style.height !== h + 'px') td.style.height = h + 'px';
+  }
+  function gridRowEl(n, cols) {
+    const tr = el('tr');
+    for (const c of cols) {
+      const td = el('td');
+      td.dataset.col = c.i;
+      if (c.col) td.style.backgroundColor = c.col;
+      if (c.ro || n.ro) td.classList.add('zn-ro');
+      td.znText = '';
+      td.znBtn = false;
+      tr.appendChild(td);
+    }
+    return tr;
+  }
+  function fillGridRow(tr, n, cols, r, row) {
+    const rowText = String(r);
+    if (tr.dataset.row !== rowText) tr.dataset.row = rowText;
+    const cls = r === n.rn ? 'zn-current' : '';
+    if (tr.className !== cls) tr.className = cls;
+    for (let k = 0; k < cols.length; ++k) {
+      const c = cols[k], td = tr.cells[k];
+      const text = row ? String(row[c.i] ?? '') : '';
+      const btn = !!(c.btn && r === n.rn);
+      if (td.znText === text && td.znBtn === btn) continue;
+      td.textContent = text;
+      if (btn) {
+        const b = el('button', 'zn-cellbtn');
+        b.type = 'button';
+        b.textContent = '…';
+        td.appendChild(b);
+      }
+      td.znText = text;
+      td.znBtn = btn;
+    }
   }
 
   function paintGrid(v) {
@@ -739,48 +822,39 @@
     const last = Math.min(rc, first + Math.ceil(viewH / ROW_H) + 10);
     const key = first + ':' + last;
     if (v.painted === key || v.editing) return;
+    v.inView = [first, last];
     const cols = visibleCols(n);
-    const rows = [];
-    let missing = false;
-    for (let r = first; r < last; ++r) {
-      const chunk = Math.floor(r / CHUNK);
-      if (r === n.rn && n.cur) { rows.push(n.cur); continue; }  // the record being edited
-      const data = v.cache.get(chunk);
-      if (!data) { missing = true; fetchChunk(v, chunk); rows.push(null); continue; }
-      rows.push(data[r - chunk * CHUNK] || null);
+    // Other columns or another read-only state: the rows are made anew.
+    const shape = v.colKey + '|' + !!n.ro;
+    if (v.rowShape !== shape) {
+      v.rowShape = shape;
+      v.rowEls = [];
+      v.tbody.textContent = '';
     }
-    // Prefetch the next chunk so scrolling stays smooth.
-    if (last < rc) fetchChunk(v, Math.floor(last / CHUNK));
-    const frag = document.createDocumentFragment();
-    const spacer = (h) => { const tr = el('tr'); const td = el('td'); td.colSpan = cols.length || 1; td.style.height = h + 'px'; td.style.padding = '0'; td.style.border = '0'; tr.appendChild(td); return tr; };
-    if (first > 0) frag.appendChild(spacer(first * ROW_H));
-    rows.forEach((row, k) => {
-      const r = first + k;
-      const tr = el('tr');
-      tr.dataset.row = r;
-      if (r === n.rn) tr.className = 'zn-current';
-      for (const c of cols) {
-        const td = el('td');
-        td.dataset.col = c.i;
-        const text = row ? (row[c.i] ?? '') : '';
-        td.textContent = text;
-        if (c.col) td.style.backgroundColor = c.col;
-        if (c.ro || n.ro) td.classList.add('zn-ro');
-        if (c.btn && r === n.rn) {
-          const b = el('button', 'zn-cellbtn');
-          b.type = 'button';
-          b.textContent = '…';
-          td.appendChild(b);
-        }
-        tr.appendChild(td);
+    if (!v.spacerTop.parentNode) v.tbody.append(v.spacerTop, v.spacerBottom);
+    let missing = false;
+    const count = Math.max(0, last - first);
+    while (v.rowEls.length > count) v.rowEls.pop().remove();
+    while (v.rowEls.length < count) {
+      const tr = gridRowEl(n, cols);
+      v.tbody.insertBefore(tr, v.spacerBottom);
+      v.rowEls.push(tr);
+    }
+    for (let r = first; r < last; ++r) {
+      let row = null;
+      if (r === n.rn && n.cur) row = n.cur;  // the record being edited
+      else {
+        const data = cachedChunk(v, Math.floor(r / CHUNK));
+        if (data) row = data[r % CHUNK] || null;
+        else { missing = true; fetchChunk(v, Math.floor(r / CHUNK)); }
       }
-      frag.appendChild(tr);
-    });
-    if (last < rc) frag.appendChild(spacer((rc - last) * ROW_H));
-    v.tbody.textContent = '';
-    v.tbody.appendChild(frag);
+      fillGridRow(v.rowEls[r - first], n, cols, r, row);
+    }
+    sizeSpacer(v.spacerTop, first * ROW_H, cols.length || 1);
+    sizeSpacer(v.spacerBottom, (rc - last) * ROW_H, cols.length || 1);
     v.painted = missing ? null : key;
-    if (!missing && rows.length) v.el.dataset.painted = '1';
+    if (!missing) fetchAhead(v, first, last);
+    if (!missing && count && !v.el.dataset.painted) v.el.dataset.painted = '1';
   }
 
   function startCellEdit(v, row, col, td) {
@@ -800,6 +874,7 @@
       input.value = current;
     }
     v.editing = true;
+    td.znText = null;  // the next paint writes the cell again
     td.textContent = '';
     td.appendChild(input);
     input.focus();
