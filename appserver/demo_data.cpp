@@ -580,6 +580,14 @@ void SeedIncapacities(TSeeder& s, const std::string& admin) {
       {4, 2, 4002, "C-4002", 105, "ATR", "PE-0002", nullptr, EncodeDate(2025, 11, 3), 12, 12, 11,
        "S62", 60},
   };
+  // The disease group of each diagnosis, as the diagnosis rule stores it with the code.
+  auto groupOf = [](const std::string& diagnosis) -> Variant {
+    static const char* const groups[][2] = {{"A09", "G01"}, {"J11", "G02"}, {"M54", "G03"},
+                                            {"S62", "G04"}, {"O80", "G05"}};
+    for (const auto& g : groups)
+      if (diagnosis == g[0]) return Variant(g[1]);
+    return Variant::Null();
+  };
   for (const TInc& r : rows) {
     int country = kCompanies[r.Company - 1].Country;
     // The liquidation base is daily; the value pays the days at the type's rate.
@@ -615,6 +623,7 @@ void SeedIncapacities(TSeeder& s, const std::string& admin) {
         {"ACT_HORA", Variant::Date(r.From + r.Days + 2 + EncodeTime(9, 30, 0))},
         {"ACT_ESTA", "A"},
         {"COD_DIAR", r.Diagnosis},
+        {"GRU_ENFE", groupOf(r.Diagnosis)},
         {"IND_IREC", "N"},
         {"SUS_PATR", "N"},
         {"COD_COIP", "IPS001"},

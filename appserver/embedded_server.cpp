@@ -472,6 +472,8 @@ void RegisterEmbeddedServers() {
     RegisterApprovalFunctions();
     RegisterCompanyMembers();
     RegisterDeletionFunctions();
+    RegisterChainFunctions();
+    RegisterRecoveryFunctions();
   });
   (void)kRegisteredAtStart;
 }

@@ -47,8 +47,10 @@
 //                                                  incapacity (calculation_members.cpp)
 // Remote functions: "CamposTabla" ([table] -> [[column names]], read from the database's
 // catalogue; an unknown or reserved table answers 1 with "Tabla desconocida"); "BorrarRegistro"
-// (deletion_functions.cpp); the approval flow (approval_functions.cpp); the others named by the
-// module ("DiasProrroga", ...) answer non-zero with "... no está disponible".
+// (deletion_functions.cpp); the approval flow (approval_functions.cpp); "DiasProrroga" and
+// "CalcularDiasTotalesPeru" (chain_functions.cpp); "AsociarRecobroIncapacidad" (the recovery
+// association in one transaction, recovery_functions.cpp); the others named by the module answer
+// non-zero with "... no está disponible".
 //
 // Further members and remote functions register through server_extensions.h.
 //

@@ -56,5 +56,19 @@ TRemoteFunction FindRemoteFunction(const std::string& Name);
 void RegisterCompanyMembers();
 // "BorrarRegistro" (deletion_functions.cpp). RegisterEmbeddedServers calls it.
 void RegisterDeletionFunctions();
+// The extension chain's remote functions (chain_functions.cpp):
+//   "DiasProrroga" [base, predecessor's num_inpr, num_diat, num_dias, this num_dias, predecessor's
+//     num_reso, ind_irec] -> [chain total, initial number]: the predecessor's chain total (its
+//     days when it extends nothing) plus this incapacity's days; the predecessor's num_inpr, or
+//     its num_reso when it extends nothing.
+//   "CalcularDiasTotalesPeru" [company, employee, contract, start, type, days] -> [yearly
+//     total, initial number]: the stored days of the employee's incapacities that start in the
+//     start's year plus `days`; the number of the year's first incapacity that starts before
+//     `start` ("" for none). Only for companies of country 6.
+// Bad inputs answer non-zero with the reason. Registered by RegisterEmbeddedServers.
+void RegisterChainFunctions();
+// The recovery association's remote function "AsociarRecobroIncapacidad"
+// (recovery_functions.cpp). RegisterEmbeddedServers calls it.
+void RegisterRecoveryFunctions();
 
 }  // namespace zn::appserver

@@ -116,6 +116,7 @@ void TDtmNmIncap::DataModuleCreate(TComponent* /*Sender*/) {
   BindAttachmentHandlers();
   BindDisplayRules();
   BindSaveRules();
+  BindDateRules();
 }
 
 // ---- Main form and connection ------------------------------------------------------------------

@@ -39,6 +39,7 @@
 namespace zn {
 
 class SDCOMConnection;
+class TDtmGnLibre;
 
 class TDtmNmIncap : public TComponent {
  public:
@@ -230,6 +231,158 @@ class TDtmNmIncap : public TComponent {
   // Contratos es nulo, y se requiere fecha del último acumulado en formato AAAAMMDD."; text that
   // is not such a date raises EConvertError.
   bool EsFechaAcumulada(TDateTime pDate);
+  // Field rules of the record's dates and day count, bound by BindDateRules. While a field's
+  // validation runs the field reads as the value being keyed; a refusal raises Exception with
+  // its fixed text and the field keeps its old value.
+  //
+  // Start date: refuses a start after the end ("Fecha de Inicio es inconsistente con la Fecha
+  // final de la Incapacidad!!!!"), an extension that starts on or before gDtFechaInicio, a
+  // start after a payment date it cannot move, a record without employee or concept, a start
+  // before the hiring date DtfFecIngr and a missing diagnosis when GN_MODUL asks for one; moves
+  // an earlier payment date to the start and takes the paying entity from the affiliation
+  // history (both only for a record keyed by hand, NRO_INTR empty).
+  void QryNmIncapfec_desdValidate(TField& Sender);
+  // Change of the start: payment date and lactation end (start + 6 months - 1 day) for a record
+  // keyed by hand, the end date from the day count (start + days - 1) or from the paternity
+  // licence of the concept (working days of the company calendar, or SumaAFechaComerc), the
+  // country-6 yearly total, the paying entity, and the payment-date controls when MAN_NATR is
+  // "S" (disabled again for a start in an accumulated period). Marks the record changed.
+  // Also called by the incapacity-type rules with the start-date field as sender.
+  void QryNmIncapfec_desdChange(TField& Sender);
+  // End date: refuses an end before the start ("Fecha Final es inconsistente con la Fecha
+  // Inicial de la Incapacidad!!!!"); writes the inclusive count end - start + 1 into num_dias
+  // when it differs, and detaches the day count's handlers when it is already equal.
+  void QryNmIncapfec_hastValidate(TField& Sender);
+  // Change of the end: marks the record changed, stores the inclusive count, runs the extension
+  // chain and re-attaches the day count's handlers on every exit path (also when a step raises).
+  void QryNmIncapfec_hastChange(TField& Sender);
+  // Day count: refuses a count that is not a whole number of at least 1 ("El Número de Días de
+  // la incapacidad debe ser un número entero mayor que cero.") and, in country 1 (pai_empr of
+  // Qry_GnEmpre), more than 240 days; with both dates, clears base and value, sets the end
+  // date, and runs the country-6 yearly total or the extension chain; then the diagnosis check.
+  void QryNmIncapnum_diasValidate(TField& Sender);
+  // Change of the day count: the end date from start and count, the country-6 total or the
+  // extension chain, the diagnosis check.
+  void QryNmIncapnum_diasChange(TField& Sender);
+  // Change of the payment date: marks the record changed (for the special company of
+  // gStNitEspecial only when base and value are set and liquidated days, absences and
+  // novelties of the concept exist).
+  void QryNmIncapfec_inicChange(TField& Sender);
+  // Number of the extended incapacity: with the flexible parental licence chosen on the form
+  // (DbRgpTiplicp's first item), moves the licence so that it overlaps the last days / 2 days of
+  // the incapacity of that number and keeps the day count. Does not run again while it runs.
+  void QryNmIncapNUM_INPRValidate(TField& Sender);
+
+ private:
+  // Binds the rules above and the extension chain's (called by DataModuleCreate).
+  void BindDateRules();
+  // The two states of the day count's handlers (see QryNmIncapfec_hastValidate).
+  void AttachDayCountHandlers();
+  void DetachDayCountHandlers();
+  // gBoCambiosDatos and the server property CambioDatos true.
+  void MarcarCambiosDatos();
+  // The paying entity of the start date from the health or risk affiliation history.
+  void EntidadPorHistorico();
+  // Raises " Seleccione el Código de Diagnostico  !!!" when GN_MODUL requires a diagnosis and
+  // the record has none.
+  void ValidarDiagnostico();
+  // Country 6: num_diat := count + the stored days of the employee in the start's year; the
+  // base and gDtFechaInicio from the year's latest incapacity (QryVerificar).
+  void TotalDiasAnoPeru(double count);
+  // The paternity licence's end for `start` from the concept's parameters; `found` false when
+  // the concept has no paternity licence (or no parameters). 0 when the calendar has no
+  // working day in the window.
+  TDateTime FinLicenciaPaternidad(TDateTime start, bool& found);
+  // Positions QryNmContr on the record's contract (reopens it when it stands on another one);
+  // false when the record has no employee and contract or the contract does not exist.
+  bool ContratoDelRegistro();
+  // The host's date functions (DtmGnLibre, or a module-local instance when the host has none).
+  const TDtmGnLibre& GnLibre() const;
+  bool num_inpr_validando_ = false;  // QryNmIncapNUM_INPRValidate is running
+
+ public:
+  // ---- Extension chain and day notices (chain_rules.cpp) ---------------------------------------
+  // Validation of ind_prga: any value but "N" needs employee ("No Existe Identificación del
+  // Empleado Para Verificar Incapacidades!!!"), type and start date.
+  void QryNmIncapIND_PRGAValidate(TField& Sender);
+  // The extension chain. "N": not an extension (liq_100p "N"; without parental-licence type
+  // num_inpr and, outside country 6, num_diat cleared). "S": finds the predecessor in
+  // QryVerificar (the sequence gInRmtInca when gBoLupaProrroga is set, else the latest
+  // incapacity of the employee and contract that starts on or before this one, of the same type
+  // and disease group or diagnosis, never the record itself), refuses a missing predecessor, a
+  // changed disease group and a gap of more than 30 days after its end ("No Es posible
+  // Prorrogar ninguna Incapacidad Para Este Empleado!!!"), copies its base, asks the server's
+  // "DiasProrroga" for num_diat and num_inpr, sets gDtFechaInicio to its end and asks the day
+  // notice once per record. Any other value does nothing. A run started while one is running
+  // (through the rules it writes) is skipped.
+  void QryNmIncapIND_PRGAChange(TField& Sender);
+  // Validation of NUM_IREC: no check.
+  void QryNmIncapNUM_IRECValidate(TField& Sender);
+
+ private:
+  // Country 6: the server's "CalcularDiasTotalesPeru" total for the record; replaces num_inpr
+  // by the initial number the server gives when it differs. The server's error text raises.
+  double ConsultarDiasTotalesPeru();
+  void ConsultarPredecesorLupa();
+  void ConsultarPredecesorFecha();
+  void AvisosDias(double total);
+  // Runs a remote function through the main form (or the record's connection without one);
+  // raises Exception with the server's error text on failure.
+  Variant FuncionRemota(const std::string& name, const Variant& params);
+  bool cadena_activa_ = false;  // QryNmIncapIND_PRGAChange is running
+
+ public:
+  // ---- Auxiliary day and date calculations (day_calculations.cpp) ------------------------------
+  // Public calculations over the company calendar and the payroll tables (no rule calls them).
+  // The calendar walks raise "No Existe Calendario Definido para esta Empresa!!!" when the
+  // calendar has no row from the start and "No Existe Calendario Definido para Calculo de Días
+  // Habiles!!!" when it ends before the walk does.
+  //
+  // Incapacity value by type: the larger of the minimum-wage value and the entity's share of
+  // the base for the days the entity pays (IGE, IGH, ATR, EPR: NumDiasInc - NumDiasEmpl; LMA:
+  // NumDiasInc); 0 for another type. Country 5 takes gDoValBasMex as base when it is positive.
+  double CalDias(const std::string& TipInca, long double SalMiniLeg, long double NumDiasInc,
+                 long double NumDiasEmpl, double ValBase);
+  // Working days of the contract's calendar from pDtFecInic to pDtFecFina, and their hours by
+  // the contract's tip_remu ("C" 8 a day, "M"/"P" 4, a number that many, else 0).
+  void CalcularDiasReales(TDateTime pDtFecInic, TDateTime pDtFecFina, int16_t& pSmDiaHabil,
+                          long double& pExNumHora);
+  // The date of the pSmDiaHabil-th working day from pDtFecInic and the calendar days used.
+  void CalcularFecha(TDateTime pDtFecInic, int16_t pSmDiaHabil, TDateTime& pDtFecFina,
+                     int16_t& pSmNumDias);
+  // The date of the pSmDiaHabil-th calendar row of the normal calendar from pDtFecInic.
+  void CalcularFechaAusen(TDateTime pDtFecInic, int16_t pSmDiaHabil, TDateTime& pDtFecFina,
+                          int16_t& pSmNumDias);
+  // The pSmNumDias-th working day of the vacation calendar from pDtFecCalc (the zero date for
+  // 0 or less).
+  TDateTime SumarDiasHabiles(TDateTime pDtFecCalc, int16_t pSmNumDias);
+  // Whether NM_AUTOL holds an incapacity novelty of the employee for that process date.
+  bool ExisteNovedadIncapacidad(long double pExCodEmpl, TDateTime pDtFecha);
+  // With INC_D31N "S": whether the start's month has a 31st on or before pFecFina, or
+  // pFecFina is a 31st. False otherwise.
+  bool ExisteDia31enFechas(TDateTime pFecInic, TDateTime pFecFina);
+  // Whether the liquidated period that ends on pDtFecInic holds a day 31.
+  bool VerificaContinuidadEnDias(int16_t pSmCodEmpr, long double pExCodEmpl,
+                                 const std::string& pStNroCont, TDateTime pDtFecInic);
+  // Whether an older liquidated period contiguous with the latest one (ending on or before
+  // pDtFecInic) holds a day 31, walking back while the periods are contiguous.
+  bool ExisteDesplazamientoDia31(int16_t pSmCodEmpr, long double pExCodEmpl,
+                                 const std::string& pStNroCont, TDateTime pDtFecInic);
+  // The latest value (NM_HOCOF) of fixed concept pSmNumConc of the record's employee and
+  // contract dated on or before pDtFecPago; 0 when none.
+  double ValorOtroConceptoFijo(int16_t pSmNumConc, TDateTime pDtFecPago);
+  // The previous and the current two-month period of a liquidation date.
+  void FechasBimestreMexico(TDateTime pDtFecLiqu, TDateTime& pDtFecInic, TDateTime& pDtFecFina,
+                            TDateTime& pDtFecInba, TDateTime& pDtFecFiba);
+  // A base value for country 5 (never written by the module).
+  double gDoValBasMex = 0;
+
+ private:
+  // Positions QryNmGprot on the contract's prototype group and reopens QryGnCalen for calendar
+  // type `tipc` and initial `initial` from `from`; raises the no-calendar message when empty.
+  void AbrirCalendario(int tipc, const std::string& initial, TDateTime from);
+
+ public:
 
   // ---- Employee, contract and paying entity (employee_rules.cpp) ------------------------------
   // Validation of cod_empl: the movement-permission check, the employee's contracts
@@ -444,6 +597,9 @@ class TDtmNmIncap : public TComponent {
   void QryNmIncapTIP_AMEDValidate(TField& Sender);
   void QryNmIncapIND_CORRValidate(TField& Sender);
   void QryNmIncapfec_radiValidate(TField& Sender);
+  // Without a transcribed number, a payment start before the incapacity's start is refused:
+  // "La Fecha de Pago no puede ser menor a la Fecha Inicial."
+  void QryNmIncapfec_inicValidate(TField& Sender);
   void QryNmIncapnum_resoValidate(TField& Sender);
   void QryNmIncapCOD_DIARValidate(TField& Sender);
   void QryNmIncapCOD_COIPValidate(TField& Sender);

@@ -53,6 +53,7 @@ void TDtmNmIncap::BindFieldChecks() {
       {"TIP_AMED", &T::QryNmIncapTIP_AMEDValidate, nullptr},
       {"IND_CORR", &T::QryNmIncapIND_CORRValidate, nullptr},
       {"fec_radi", &T::QryNmIncapfec_radiValidate, nullptr},
+      {"fec_inic", &T::QryNmIncapfec_inicValidate, nullptr},
       {"num_reso", &T::QryNmIncapnum_resoValidate, nullptr},
       {"COD_DIAR", &T::QryNmIncapCOD_DIARValidate, nullptr},
       {"COD_COIP", &T::QryNmIncapCOD_COIPValidate, nullptr},
@@ -102,6 +103,14 @@ void TDtmNmIncap::QryNmIncapTIP_AMEDValidate(TField& Sender) {
 void TDtmNmIncap::QryNmIncapIND_CORRValidate(TField& Sender) {
   if (Sender.AsString() == "S" && QryNmIncap->State() == dsInsert)
     throw Exception("La corrección no aplica para nuevas incapacidades");
+}
+
+void TDtmNmIncap::QryNmIncapfec_inicValidate(TField& Sender) {
+  if (!Trim(IncapField("NRO_INTR").AsString()).empty()) return;
+  const TField& desde = IncapField("fec_desd");
+  if (desde.IsNull() || Sender.IsNull()) return;
+  if (Sender.AsDateTime() < desde.AsDateTime())
+    throw Exception("La Fecha de Pago no puede ser menor a la Fecha Inicial.");
 }
 
 void TDtmNmIncap::QryNmIncapfec_radiValidate(TField& Sender) {

@@ -357,7 +357,10 @@ void TDtmNmIncap::ValidarCamposModificables() {
     const std::string name = UpperCase(f->FieldName());
     if (InList(kCamposAprobada, name)) continue;
     if (cambioLicencia && InList(kCamposLicencia, name)) continue;
-    // A value cleared to null is a change as well.
+    // The chain total cleared by the extension rule (a day count of a record that extends
+    // nothing) follows the days; it is no change of the user's.
+    if (name == "NUM_DIAT" && f->IsNull()) continue;
+    // Any other value cleared to null is a change as well.
     if (!SameValue(f->OldValue(), f->Value()))
       throw Exception(
           "Solo esta permitido modificar el código diagnóstico, campos relacionados con "
@@ -380,6 +383,7 @@ void TDtmNmIncap::ValidarCamposTranscripcion() {
     if (!copia) continue;
     // A value the copy holds and the record lost counts as a change.
     if (f->IsNull() && copia->IsNull()) continue;
+    if (f->IsNull() && UpperCase(f->FieldName()) == "NUM_DIAT") continue;  // as above
     if (!SameValue(f->Value(), copia->Value()))
       throw Exception(
           "Solo esta permitido modificar el código diagnóstico, número de Incapacidad, Días, "

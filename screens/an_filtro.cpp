@@ -89,6 +89,7 @@ struct TLiterales {
     std::string Valor;  // as typed: the quotes taken off, a doubled quote read as one
     bool Like = false;  // the pattern of a LIKE
     bool Raw = false;   // written back as it stands (no quotes)
+    char Escape = 0;    // the escape character of the LIKE's ESCAPE clause, or none
   };
   std::vector<TLiteral> Items;
 
@@ -139,6 +140,22 @@ struct TLiterales {
         }
       }
       i = j < text.size() ? j + 1 : j;  // an unterminated literal runs to the end
+      // The query by example writes "contains" as LIKE '%...%' ESCAPE '!', its wildcards in the
+      // value escaped: the clause goes, and the value is read back as typed.
+      if (lit.Like) {
+        size_t k = i;
+        while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+        if (k + 6 <= text.size() && SameText(text.substr(k, 6), "ESCAPE") &&
+            (k + 6 == text.size() || !IsWordChar(text[k + 6]))) {
+          size_t q = k + 6;
+          while (q < text.size() && std::isspace(static_cast<unsigned char>(text[q]))) ++q;
+          if (q + 2 < text.size() && text[q] == '\'' && text[q + 1] != '\'' &&
+              text[q + 2] == '\'') {
+            lit.Escape = text[q + 1];
+            i = q + 3;
+          }
+        }
+      }
       out += kMarca + IntToStr(int64_t(Items.size())) + kMarca;
       Items.push_back(std::move(lit));
     }
@@ -164,6 +181,14 @@ struct TLiterales {
         // "Contains" wraps the value in wildcards; the value itself is what was typed.
         if (lit.Like && valor.size() >= 2 && valor.front() == '%' && valor.back() == '%')
           valor = valor.substr(1, valor.size() - 2);
+        if (lit.Escape) {
+          std::string typed;
+          for (size_t k = 0; k < valor.size(); ++k) {
+            if (valor[k] == lit.Escape && k + 1 < valor.size()) ++k;
+            typed += valor[k];
+          }
+          valor = typed;
+        }
         out += "'" + valor + "'";
         i = end + 1;
         continue;

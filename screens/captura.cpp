@@ -117,6 +117,8 @@ TCaptura::TCaptura()
   DBGrid1->ColorFilaImpar = clWhite;
   DBGrid1->ColorFilaPar = clInfoBk;
   DBGrid1->SetDataSource(Datos1);
+  // The rows are for choosing, not for editing: a double click chooses.
+  DBGrid1->SetReadOnly(true);
   ZNavegador1 = Place<TZNavegador>(this, "ZNavegador1", this, 0, 304, 160, 26);
   ZNavegador1->DataSource = Datos1;
   ZNavegador1->VisibleButtons = {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
@@ -267,6 +269,7 @@ void TCaptura::BitBtnAceptarClick(TComponent* /*Sender*/) {
     std::string v = UpperCase(Trim((*FVariables)[i]));
     if (v.empty()) {
       ShowMessage("[Error en VARIABLES][Linea (" + n + ") vacia ]");
+      FBoErrorConfig = true;
       return;
     }
     FVariables->SetStrings(i, v);
@@ -275,6 +278,7 @@ void TCaptura::BitBtnAceptarClick(TComponent* /*Sender*/) {
     TField* origen = CdsTmp->FindField(v);
     if (!origen) {
       ShowMessage("[Error en VARIABLES][no existe variable <" + v + "> en Query ]");
+      FBoErrorConfig = true;
       return;
     }
     const std::string valor = origen->AsString();
@@ -284,6 +288,7 @@ void TCaptura::BitBtnAceptarClick(TComponent* /*Sender*/) {
     std::string d = i < FDestino->Count() ? UpperCase(Trim((*FDestino)[i])) : std::string();
     if (d.empty()) {
       ShowMessage("[Error en DESTINO][Linea (" + n + ") vacia ]");
+      FBoErrorConfig = true;
       return;
     }
     FDestino->SetStrings(i, d);
@@ -294,6 +299,7 @@ void TCaptura::BitBtnAceptarClick(TComponent* /*Sender*/) {
         if (TField* lookup = CdsTmp->FindField(Trim(picker->LookUpField))) {
           picker->LookUpValue = lookup->AsString();
         } else {
+          FBoErrorConfig = true;
           MessageDlg(" Error de parametrización de componente [" + picker->Name() +
                          "] campo LookUpField [" + picker->LookUpField +
                          "] no encontrado en query de consulta ",

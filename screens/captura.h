@@ -23,7 +23,9 @@
 //                       destination dataset in edit or insert state, writes them into the
 //                       Destino fields (each field's Tag is 1000 higher while it is written).
 //                       Configuration errors are shown bracketed ("[Error en VARIABLES][...]",
-//                       "[Error en DESTINO][...]") and end the copy; they never raise.
+//                       "[Error en DESTINO][...]") and end the copy; they never raise. They,
+//                       and a LookUpField the query lacks, set FBoErrorConfig: the run then
+//                       counts as not accepted (what was written before the error stays).
 #pragma once
 
 #include <memory>
@@ -64,6 +66,7 @@ class TCaptura : public TForm {
   TStringList* FDestino;         // the destination fields, line by line with FVariables
   TStringList* FTitulos;         // the run's column titles (may be empty)
   TDataSet* FDataSet = nullptr;  // destination dataset (not owned), or none
+  bool FBoErrorConfig = false;   // the copy met a configuration error (the run is not accepted)
 
   // ---- Components --------------------------------------------------------------------------
   SClientDataSet* CdsTmp = nullptr;  // the run's query, provider "DtsPTemporal"

@@ -36,6 +36,7 @@ TfrmNmIncap::TfrmNmIncap() {
   dtsFrm->OnStateChange = [this](TDataSource& sender) { dtsFrmStateChange(sender); };
   BindCalculationHandlers();
   BindFieldRules();
+  BindPickers();
   // The data module's datasets take this form's connection as their remote server.
   if (DtmNmIncap) DtmNmIncap->BindMainForm(*this);
   BindCommands();

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/forma_maestro.h"
@@ -33,6 +34,7 @@ class SClientDataSet;
 class TBitBtn;
 class TCheckBox;
 class TColumn;
+class TDataSet;
 class TComboBox;
 class TDataSource;
 class TDBCheckBox;
@@ -144,6 +146,72 @@ class TfrmNmIncap : public TfrmFormaMaestro, public IMainFormLink {
   // Does nothing; the print handlers call it.
   void Manrepo(TComponent* Sender);
 
+  // ---- Pickers (frm_nm_incap_pickers.cpp) ----------------------------------------------------
+  // The list-of-values buttons and the date buttons of the record. Each picker first makes sure
+  // the record can be written (ensure edit: Edit on its dataset unless it is in edit or insert;
+  // the before-edit rules may refuse), builds its query for the session company, employee and
+  // record, every compared value a bound parameter, and runs the lookup dialog
+  // (picker_runner.h). A raised error reaches the default handler, which shows it.
+  //   ZPField1Click (employee and contract), ZPField2Click (diagnosis), ZPFldAtepClick (ATEP
+  //   register, values only: gInRmtAcci, gStNroForm and the three ATEP display fields),
+  //   ZPFldCodCoipClick (health provider) end silently when FState is neither edit nor insert.
+  //   ZPFldCod_concClick: the concepts the user may use (ArmarSqlLupaConceptos when the company
+  //   has payroll-type concepts, gStTipNomi "S").
+  //   ZPFldcod_entiClick: the entities of the type's kind ("Tipo de Incapacidad no ha sido
+  //   seleccionada!!!" without a type).
+  //   ZPFNumIrecClick: the employee's incapacities of the contract ("Primero debe seleccionar el
+  //   empleado." without employee or contract; the diagnosis is required when Z0000008 is on).
+  //   ZPNumProrClick: the incapacities the record can extend (gBoLupaProrroga set); the chosen
+  //   row's sequence goes into the data module's gInRmtInca, which the extension rule reads, and
+  //   then its number, base and extension flag into the record.
+  //   ZPFNumIntrClick: copies a stored incapacity pending transcription into a NEW record (an
+  //   existing one is refused: "La transcripción solo se copia en un registro nuevo."), with the
+  //   validations of num_reso and fec_radi and the change rule of des_di31 detached during the
+  //   copy and attached again on every path; a row that no longer exists stops the copy ("La
+  //   incapacidad a transcribir ya no existe.").
+  //   ZPFNmRecinClick: associates the saved record with an open recovery claim of the same
+  //   employee and contract; the server writes the claim, its incapacity and recovery details and
+  //   the movement in one transaction (remote function "AsociarRecobroIncapacidad"), so a
+  //   failure writes nothing. Errors after the choice: "Error Asociando Recobro de
+  //   Incapacidad!!!" CR and the reason.
+  // Date buttons: ensure edit on the button's dataset; the button then asks for the date and
+  // writes it. ZsFecha1Click then does what leaving the start-date edit does (DBEfec_desdExit).
+  void ZPField1Click(TComponent* Sender);
+  void ZPField2Click(TComponent* Sender);
+  void ZPFldCod_concClick(TComponent* Sender);
+  void ZPFldcod_entiClick(TComponent* Sender);
+  void ZPFNumIrecClick(TComponent* Sender);
+  void ZPFldAtepClick(TComponent* Sender);
+  void ZPFldCodCoipClick(TComponent* Sender);
+  void ZPNumProrClick(TComponent* Sender);
+  void ZPFNumIntrClick(TComponent* Sender);
+  void ZPFNmRecinClick(TComponent* Sender);
+  void ZsFecha1Click(TComponent* Sender);
+  void ZsFecha2Click(TComponent* Sender);
+  void ZsFecha3Click(TComponent* Sender);
+  void ZsFecha4Click(TComponent* Sender);
+  void ZsFecFlacClick(TComponent* Sender);
+  void ZsFecEmidClick(TComponent* Sender);
+  // Rebuilds ZPFldCod_conc's statement (and its bound values) for the session company and user:
+  // the company's concepts with incapacity parameters (those granted to the user unless the
+  // user's type is "D"), and, when gStTipNomi is "S", the payroll-type concepts of the
+  // contract's payroll type by UNION. Company change calls it too.
+  void ArmarSqlLupaConceptos();
+  // Hides the lookup dialog's second column (bound to no event).
+  void ZPFNumIntrAssignSQL(TComponent* Sender);
+
+ private:
+  void BindPickers();
+  // Edit on the dataset unless it is in edit or insert state.
+  static void AsegurarEdicion(TDataSet& DataSet);
+  // FState is edit or insert.
+  bool EstadoEditable() const;
+  // The session company (gStCodiEmpr as an integer, 0 when it is none).
+  int EmpresaSesion() const;
+  // The bound values of ZPFldCod_conc's statement.
+  std::vector<std::pair<std::string, Variant>> lupa_conceptos_valores_;
+
+ public:
   // ---- Screen state (frm_nm_incap_state.cpp) --------------------------------------------------
   // dtsFrm's OnStateChange: the incapacity dataset's state goes to the data module's FState, then
   // the screen follows it (ValidacionesPantalla).

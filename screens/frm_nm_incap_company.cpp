@@ -143,6 +143,9 @@ void TfrmNmIncap::cmbEmpresaChange(TComponent* Sender) {
   AbrirConEmpresa(*dtm.QryNmConcTipNom);
   gStTipNomi = dtm.QryNmConcTipNom->IsEmpty() ? "N" : "S";
 
+  // 15. The concept picker's list for this company and user.
+  ArmarSqlLupaConceptos();
+
   // 16. The diagnoses; the screen works without them, only their picker is not offered.
   try {
     AbrirConEmpresa(*dtm.QrySoCodia);

@@ -22,12 +22,6 @@ SDCOMConnection* ServidorDe(TDataSet* dataSet) {
   return cds ? cds->RemoteServer() : nullptr;
 }
 
-bool TieneWhere(const TStringList& sql) {
-  for (int i = 0; i < sql.Count(); ++i)
-    if (UpperCase(sql[i]).find("WHERE") != std::string::npos) return true;
-  return false;
-}
-
 bool Ejecutar(SDCOMConnection* servidor, TDataSet* dataSet, const TStringList& sql,
               const TStringList& variables, const TStringList* destino, TStringList& valoresSalida,
               const TStringList& titulos, const std::string& titulo,
@@ -38,6 +32,7 @@ bool Ejecutar(SDCOMConnection* servidor, TDataSet* dataSet, const TStringList& s
   SClientDataSet& cds = *dlg.CdsTmp;
 
   gAceptadoDobleClic = false;
+  dlg.FBoErrorConfig = false;
   dlg.FVariables->Clear();
   dlg.FValores->Clear();
   dlg.FDestino->Clear();
@@ -69,7 +64,9 @@ bool Ejecutar(SDCOMConnection* servidor, TDataSet* dataSet, const TStringList& s
   dlg.ZSDBQbe1->SetDataset(&cds);
   dlg.FTitulos->Assign(titulos);
 
-  dlg.ZSDBQbe1->SetTag(TieneWhere(sql) ? 1 : 0);
+  // The query by example wraps the statement, whatever it holds, instead of extending it.
+  dlg.ZSDBQbe1->Envolver = true;
+  dlg.ZSDBQbe1->SetTag(0);
 
   if (Trim(FormatSettings().ShortDateFormat).empty())
     FormatSettings().ShortDateFormat = "dd/MM/yyyy";
@@ -77,13 +74,15 @@ bool Ejecutar(SDCOMConnection* servidor, TDataSet* dataSet, const TStringList& s
   dlg.ZSDBQbe1->Refresh = true;
   dlg.ZSDBQbe1->Inicializar(false);
 
-  dlg.ZSDBQbe1->Zquery(dlg.ZSDBQbe1->Tag() == 0 ? " WHERE 1=0" : " AND 1=0");
+  // Opened empty to learn the columns.
+  dlg.ZSDBQbe1->Zquery(" WHERE 1=0");
 
   dlg.DBGrid1->SetEnabled(true);
   TModalResult result = dlg.ShowModal();
-  bool aceptado = result == mrOk || gAceptadoDobleClic;
+  // A configuration error is no choice of the person's.
+  bool aceptado = (result == mrOk || gAceptadoDobleClic) && !dlg.FBoErrorConfig;
 
-  if (!dlg.FValores->IsEmpty()) {
+  if (!dlg.FBoErrorConfig && !dlg.FValores->IsEmpty()) {
     valoresSalida.Clear();
     for (int i = 0; i < dlg.FValores->Count(); ++i) valoresSalida.Add((*dlg.FValores)[i]);
   }

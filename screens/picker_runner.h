@@ -7,11 +7,13 @@
 //      destination dataset and caption;
 //   2. the query's server, text (the SQL lines) and bound values are set; the dialog's query by
 //      example works on that text;
-//   3. the query is opened empty (" WHERE 1=0", or " AND 1=0" when a line holds "WHERE", in
-//      any case) to learn its columns, and the dialog is shown modally;
-//   4. accepted = the accept button closed it, or a double click on a row did;
-//   5. when values were collected, the picker's Valores becomes them (else it keeps its
-//      previous contents); the query is closed.
+//   3. the query is opened empty to learn its columns: wrapped, "SELECT * FROM (<query>) ZQBE
+//      WHERE 1=0", which holds for any statement (the query by example wraps it the same way),
+//      and the dialog is shown modally;
+//   4. accepted = the accept button closed it, or a double click on a row did, and the copy
+//      met no configuration error (TCaptura::FBoErrorConfig);
+//   5. when values were collected and there was no configuration error, the picker's Valores
+//      becomes them (else it keeps its previous contents); the query is closed.
 // An empty process short date format becomes "dd/MM/yyyy" at the start of a run.
 //
 // Bound values: every value the query compares with travels as a named parameter. `valores`

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "platform/data/field.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
 #include "rtl/date_time.h"
 #include "webhost/renderer.h"
@@ -58,10 +60,92 @@ const char* KindName(TMsgDlgType k) {
   }
 }
 
+// The operators of the query-by-example dialog: their code on the page, and which kinds of field
+// take them ("t" text, "n" number, "d" date).
+struct TQbeOp {
+  const char* Code;
+  TQbeOperador Op;
+  const char* Kinds;
+  int Values;  // values it needs
+};
+const TQbeOp kQbeOps[] = {
+    {"contiene", TQbeOperador::Contiene, "t", 1}, {"=", TQbeOperador::Igual, "tnd", 1},
+    {"<>", TQbeOperador::Diferente, "tnd", 1},    {"<", TQbeOperador::Menor, "tnd", 1},
+    {"<=", TQbeOperador::MenorIgual, "tnd", 1},   {">", TQbeOperador::Mayor, "tnd", 1},
+    {">=", TQbeOperador::MayorIgual, "tnd", 1},   {"entre", TQbeOperador::Entre, "tnd", 2},
+    {"como", TQbeOperador::Como, "t", 1},         {"nulo", TQbeOperador::EsNulo, "tnd", 0},
+    {"nonulo", TQbeOperador::NoEsNulo, "tnd", 0},
+};
+
+const TQbeOp* QbeOpByCode(const std::string& code) {
+  for (const TQbeOp& o : kQbeOps)
+    if (code == o.Code) return &o;
+  return nullptr;
+}
+
+const TQbeOp* QbeOpOf(TQbeOperador op) {
+  for (const TQbeOp& o : kQbeOps)
+    if (o.Op == op) return &o;
+  return nullptr;
+}
+
+const char* QbeKind(const TField& f) {
+  if (TZSDBQbe::EsTexto(f)) return "t";
+  return f.DataType() == TFieldType::ftDateTime ? "d" : "n";
+}
+
 }  // namespace
 
 TWebUiHost::TWebUiHost(TWebRenderer& renderer, std::string filesDir)
-    : renderer_(renderer), files_dir_(std::move(filesDir)) {}
+    : renderer_(renderer), files_dir_(std::move(filesDir)) {
+  TZSDBQbe::DialogoFiltro = [this](TZSDBQbe& qbe, std::vector<TQbeCondicion>& conditions) {
+    return ChooseConditions(qbe, conditions);
+  };
+}
+
+TWebUiHost::~TWebUiHost() {
+  TZSDBQbe::DialogoFiltro = nullptr;
+}
+
+bool TWebUiHost::ChooseConditions(TZSDBQbe& qbe, std::vector<TQbeCondicion>& conditions) {
+  json fields = json::array();
+  for (TField* f : qbe.CamposDisponibles())
+    fields.push_back({{"n", f->FieldName()}, {"t", f->DisplayLabel()}, {"k", QbeKind(*f)}});
+  json ops = json::array();
+  for (const TQbeOp& o : kQbeOps) ops.push_back({{"c", o.Code}, {"k", o.Kinds}, {"nv", o.Values}});
+  std::vector<TQbeCondicion> proposed = conditions;
+  for (;;) {
+    json conds = json::array();
+    for (const TQbeCondicion& c : proposed)
+      if (const TQbeOp* o = QbeOpOf(c.Operador))
+        conds.push_back({{"f", c.Campo}, {"op", o->Code}, {"v", c.Valor}, {"v2", c.Valor2}});
+    json d = {{"type", "qbe"},
+              {"caption", "Consulta por ejemplo"},
+              {"fields", fields},
+              {"ops", ops},
+              {"conds", conds}};
+    json a = Wait(std::move(d));
+    if (!a.is_object() || !a.contains("conds")) return false;
+    std::vector<TQbeCondicion> chosen;
+    for (const json& c : a["conds"]) {
+      TQbeCondicion q;
+      q.Campo = c["f"].get<std::string>();
+      q.Operador = QbeOpByCode(c["op"].get<std::string>())->Op;
+      q.Valor = c.value("v", "");
+      q.Valor2 = c.value("v2", "");
+      chosen.push_back(std::move(q));
+    }
+    try {
+      qbe.ArmarCondicion(chosen);  // the button's own checks of fields and values
+    } catch (const Exception& e) {
+      MessageDlg(e.Message(), TMsgDlgType::mtError, {mbOK});
+      proposed = std::move(chosen);
+      continue;
+    }
+    conditions = std::move(chosen);
+    return true;
+  }
+}
 
 json TWebUiHost::Wait(json dialog) {
   if (closing_ || Application().Terminated()) return nullptr;
@@ -172,6 +256,27 @@ bool TWebUiHost::Answer(int id, const json& answer) {
         return true;
       }
     return false;
+  }
+  if (type == "qbe") {
+    // Only the fields offered, each with an operator of its kind and text values.
+    if (!answer.contains("conds") || !answer["conds"].is_array()) return false;
+    const json& conds = answer["conds"];
+    if (conds.size() > 4 * d["fields"].size() + 4) return false;
+    for (const json& c : conds) {
+      if (!c.is_object() || !c.contains("f") || !c["f"].is_string() || !c.contains("op") ||
+          !c["op"].is_string())
+        return false;
+      const TQbeOp* op = QbeOpByCode(c["op"].get<std::string>());
+      if (!op) return false;
+      std::string kind;
+      for (const json& f : d["fields"])
+        if (f["n"] == c["f"]) kind = f["k"].get<std::string>();
+      if (kind.empty() || std::string(op->Kinds).find(kind) == std::string::npos) return false;
+      for (const char* v : {"v", "v2"})
+        if (c.contains(v) && !c[v].is_string()) return false;
+    }
+    answers_[id] = {{"conds", conds}};
+    return true;
   }
   if (type == "date") {
     if (!answer.contains("date") || !answer["date"].is_string()) return false;

@@ -11,6 +11,12 @@
 // and its path is the answer) or names the file to save (a plain name, kept in the files folder;
 // once it exists it is offered as a download). Names never carry a folder.
 //
+// Query by example: while the host lives it is the filter dialog of every TZSDBQbe
+// (TZSDBQbe::DialogoFiltro). The page shows one line per offered field (its label, an operator
+// fitting its kind, a value, a second value for "entre") with the conditions last applied; the
+// answer's fields and operators are checked against what was offered, and the values by the
+// button itself: a value it refuses is shown and the dialog comes back with what was typed.
+//
 // Threads: everything on the logic thread.
 #pragma once
 
@@ -21,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/host/zs_db_qbe.h"
 #include "platform/ui/ui_host.h"
 
 namespace zn::webhost {
@@ -31,12 +38,15 @@ class TWebUiHost : public UiHost {
  public:
   // `filesDir`: a private folder for uploads and saved files (must exist).
   TWebUiHost(TWebRenderer& renderer, std::string filesDir);
+  ~TWebUiHost() override;
 
   TModalResult ShowMessageBox(const TMessageRequest& request) override;
   void ModalStarted(TForm& form) override;
   void ModalEnded(TForm& form) override;
   bool ChooseFile(const TFileRequest& request, std::string& fileName) override;
   bool ChooseDate(const TDateRequest& request, TDateTime& date) override;
+  // The filter dialog of `qbe`: true with `conditions` replaced by the person's when accepted.
+  bool ChooseConditions(TZSDBQbe& qbe, std::vector<TQbeCondicion>& conditions);
 
   // Opens a dialog of the page and waits for its answer, as the messages do: the answer object,
   // or null json when the application was terminated or the host is closing. The page closes

@@ -76,6 +76,20 @@ size_t AliasPosition(const std::string& item) {
   return found;
 }
 
+// Whether an item of the select list gives the field (by its alias or its column name).
+bool NombraCampo(const std::vector<std::string>& items, const TField& field) {
+  for (const std::string& item : items) {
+    size_t as = AliasPosition(item);
+    std::string name = as != std::string::npos ? Trim(item.substr(as + 2)) : item;
+    if (as == std::string::npos) {
+      size_t dot = name.rfind('.');
+      if (dot != std::string::npos) name = name.substr(dot + 1);
+    }
+    if (SameText(name, field.FieldName())) return true;
+  }
+  return false;
+}
+
 std::string NumberText(double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -104,16 +118,48 @@ void TZSDBQbe::Inicializar(bool verAuditoria) {
 void TZSDBQbe::Zquery(std::string_view condicion) {
   if (!dataset_) throw Exception("La consulta no tiene conjunto de datos");
   dataset_->Close();
-  dataset_->SetCommandText(sql_base_ + std::string(condicion));
+  if (Envolver)
+    dataset_->SetCommandText("SELECT * FROM (\n" + sql_base_ + "\n) ZQBE" + std::string(condicion));
+  else
+    dataset_->SetCommandText(sql_base_ + std::string(condicion));
   dataset_->Open();
+}
+
+bool TZSDBQbe::EsTexto(const TField& field) {
+  switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftBoolean:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string TZSDBQbe::PatronContiene(const std::string& value) {
+  std::string out = "%";
+  for (char c : value) {
+    if (c == '!' || c == '%' || c == '_') out += '!';
+    out += c;
+  }
+  return out + "%";
 }
 
 std::vector<TField*> TZSDBQbe::CamposDisponibles() const {
   std::vector<TField*> out;
   if (!dataset_) return out;
+  const std::vector<std::string> items =
+      Envolver || Filtering ? std::vector<std::string>() : SelectItems(sql_base_);
   for (TField* f : dataset_->Fields()) {
     if (!f->Visible() || ExcluirCampos.IndexOf(f->FieldName()) >= 0) continue;
     if (!ver_auditoria_ && IsAudit(f->FieldName())) continue;
+    // A field the server does not send (calculated, looked up) can be asked of the statement
+    // only when its select list names it.
+    if (!Envolver && !Filtering && f->FieldKind() != fkData && !NombraCampo(items, *f)) continue;
     out.push_back(f);
   }
   return out;
@@ -121,6 +167,15 @@ std::vector<TField*> TZSDBQbe::CamposDisponibles() const {
 
 std::string TZSDBQbe::ColumnExpression(const TField& field) const {
   if (Filtering) return field.FieldName();
+  if (Envolver) {
+    // A result column of the wrapped statement; its name comes from the server, but it still
+    // becomes statement text only when it is a plain identifier.
+    const std::string& name = field.FieldName();
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char c : name) plain = plain && IsIdentChar(c);
+    if (!plain) throw Exception("Campo no valido para la consulta: " + name);
+    return name;
+  }
   for (const std::string& item : SelectItems(sql_base_)) {
     size_t as = AliasPosition(item);
     if (as != std::string::npos) {
@@ -172,10 +227,7 @@ std::string TZSDBQbe::OneCondition(const TQbeCondicion& c) const {
     for (TField* f : CamposDisponibles())
       if (f == field) offered = true;
   if (!offered) throw Exception("Campo no valido para la consulta: " + c.Campo);
-  const bool isText =
-      !(field->DataType() == TFieldType::ftSmallint || field->DataType() == TFieldType::ftInteger ||
-        field->DataType() == TFieldType::ftLargeint || field->DataType() == TFieldType::ftFloat ||
-        field->DataType() == TFieldType::ftCurrency || field->DataType() == TFieldType::ftDateTime);
+  const bool isText = EsTexto(*field);
   std::string column = ColumnExpression(*field);
   if (isText && UpperSQL) column = "UPPER(" + column + ")";
   auto lit = [&](const std::string& v) { return Literal(*field, v); };
@@ -194,10 +246,13 @@ std::string TZSDBQbe::OneCondition(const TQbeCondicion& c) const {
       return column + " >= " + lit(c.Valor);
     case TQbeOperador::Contiene:
     case TQbeOperador::Como: {
+      if (!isText) throw Exception("Operador no valido para el campo " + field->DisplayLabel());
       if (c.Valor.find('\0') != std::string::npos) lit(c.Valor);  // raises
       std::string v = UpperSQL ? AnsiUpperCase(c.Valor) : c.Valor;
-      if (c.Operador == TQbeOperador::Contiene) v = "%" + v + "%";
-      return column + " LIKE " + QuotedStr(v);
+      if (c.Operador == TQbeOperador::Como) return column + " LIKE " + QuotedStr(v);
+      // The client filter knows no ESCAPE: there the person's % and _ stay wildcards.
+      if (Filtering) return column + " LIKE " + QuotedStr("%" + v + "%");
+      return column + " LIKE " + QuotedStr(PatronContiene(v)) + " ESCAPE '!'";
     }
     case TQbeOperador::Entre:
       // The client filter has no BETWEEN.
@@ -218,7 +273,7 @@ std::string TZSDBQbe::ArmarCondicion(const std::vector<TQbeCondicion>& condicion
   for (const TQbeCondicion& c : condiciones)
     text += (text.empty() ? "(" : " AND (") + OneCondition(c) + ")";
   if (Filtering) return text;
-  return (Tag() == 0 ? " WHERE " : " AND ") + text;
+  return (Envolver || Tag() == 0 ? " WHERE " : " AND ") + text;
 }
 
 void TZSDBQbe::Aplicar(const std::vector<TQbeCondicion>& condiciones) {
@@ -228,7 +283,22 @@ void TZSDBQbe::Aplicar(const std::vector<TQbeCondicion>& condiciones) {
     dataset_->SetFilter(condicion);
     dataset_->SetFiltered(!condicion.empty());
   } else {
-    Zquery(condicion);
+    // A statement the server refuses leaves the dataset as it was, open on its last text.
+    const std::string anterior = dataset_ ? dataset_->CommandText() : std::string();
+    const bool abierto = dataset_ && dataset_->Active();
+    try {
+      Zquery(condicion);
+    } catch (...) {
+      if (dataset_ && abierto) {
+        try {
+          dataset_->Close();
+          dataset_->SetCommandText(anterior);
+          dataset_->Open();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
   }
   condiciones_ = condiciones;
 }

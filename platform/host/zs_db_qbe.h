@@ -9,7 +9,14 @@
 // Values with a zero byte are refused.
 //
 // A condition of several choices joins them with AND, each in parentheses, after " WHERE " when
-// Tag is 0 (the base has no WHERE) or " AND " otherwise.
+// Tag is 0 (the base has no WHERE) or " AND " otherwise. With Envolver on, the base is not
+// extended but wrapped: the dataset runs "SELECT * FROM (<base>) ZQBE WHERE <condition>", which
+// is valid whatever the base holds (a WHERE inside a subquery or a literal, a UNION, a GROUP
+// BY), and the conditions name the base's result columns; Tag is then not read.
+//
+// "Contiene" matches the person's text anywhere in a text column, every character as itself: %
+// and _ are escaped (ESCAPE '!'), so they match a percent sign and an underscore. "Como" keeps
+// them as the wildcards the person asked for. Both apply only to text fields.
 //
 // The filter dialog: Click asks ElegirCondiciones (or, when it is empty, the process-wide
 // DialogoFiltro a host installs) for the choices, then applies them; without either nothing
@@ -71,6 +78,8 @@ class TZSDBQbe : public TSpeedButton {
   bool Refresh = true;
   // UpperSQL: text comparisons ignore case (UPPER on both sides).
   bool UpperSQL = false;
+  // Envolver: the base is wrapped as a subquery instead of extended (see the file comment).
+  bool Envolver = false;
 
   // Takes the dataset's current command text as the base and forgets the last condition.
   // `verAuditoria` false leaves the audit columns ACT_USUA, ACT_HORA and ACT_ESTA out of the
@@ -81,22 +90,31 @@ class TZSDBQbe : public TSpeedButton {
   bool VerAuditoria() const { return ver_auditoria_; }
 
   // Closes the dataset, sets its command text to the base followed by `condicion` (text the
-  // program builds from constant pieces, or ArmarCondicion's result) and opens it.
+  // program builds from constant pieces, or ArmarCondicion's result) and opens it. With Envolver
+  // the base is wrapped first and `condicion` follows the wrapped statement.
   void Zquery(std::string_view condicion);
 
   // The condition text of the choices (see the file comment); "" for none. Raises Exception
   // "Campo no valido para la consulta: <name>" for a field the dataset lacks or the dialog
-  // leaves out, and "Valor no valido para el campo <label>: <value>" for a value that is not
-  // of the field's kind. Nothing is changed when it raises.
+  // leaves out, "Valor no valido para el campo <label>: <value>" for a value that is not of the
+  // field's kind and "Operador no valido para el campo <label>" for Contiene or Como on a field
+  // that is not text. Nothing is changed when it raises.
   std::string ArmarCondicion(const std::vector<TQbeCondicion>& condiciones) const;
-  // ArmarCondicion, then Zquery (or the client filter when Filtering is on).
+  // ArmarCondicion, then Zquery (or the client filter when Filtering is on). When the server
+  // refuses the statement the dataset is reopened on its previous text and the error raised.
   void Aplicar(const std::vector<TQbeCondicion>& condiciones);
   // The conditions last applied.
   const std::vector<TQbeCondicion>& Condiciones() const { return condiciones_; }
 
   // The fields the dialog offers: the dataset's visible fields, minus ExcluirCampos and, unless
-  // VerAuditoria, the audit columns.
+  // VerAuditoria, the audit columns; a calculated or looked-up field only when the statement's
+  // select list names it (Envolver and Filtering offer every field the dataset has).
   std::vector<TField*> CamposDisponibles() const;
+  // Whether the field takes Contiene and Como (a text field).
+  static bool EsTexto(const TField& field);
+  // The text a "Contiene" condition compares with: `value` with the escape character, % and _
+  // preceded by the escape character '!', between two %.
+  static std::string PatronContiene(const std::string& value);
 
   // The dialog: true with the choices filled when the person accepted.
   using TElegirCondiciones = std::function<bool(TZSDBQbe& Sender, std::vector<TQbeCondicion>&)>;

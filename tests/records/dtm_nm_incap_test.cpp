@@ -431,6 +431,9 @@ TEST_P(DtmNmIncapDbTest, NewRecordGetsItsSequenceFromTheServer) {
   SClientDataSet& q = *dtm->QryNmIncap;
   q.Open();
   const int before = q.RecordCount();
+  // Only the server's part of a save: the date rules have tests of their own.
+  q.FieldByName("fec_desd").OnValidate = nullptr;
+  q.FieldByName("fec_desd").OnChange = nullptr;
   q.Append();
   q.FieldByName("cod_empr").SetAsInteger(1);
   q.FieldByName("rmt_inca").SetAsInteger(0);

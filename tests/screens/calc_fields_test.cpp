@@ -91,7 +91,8 @@ TEST_P(CalcFieldsTest, DemoRowsShowTheirOwnValues) {
         {"DtfCodCcos", "10"}, {"NmbCentroCosto", "Administración"},
         {"DtfFecIngr", DateTimeToStr(EncodeDate(2020, 3, 1))}, {"DtfCalNorm", "1"},
         {"DtfIniCaln", "CN"}, {"DtfRmtAcci", ""}, {"DtfNumForm", ""}, {"DtfFecAtep", ""},
-        {"DtfNmbDiagnostico", "Influenza, virus no identificado"}, {"DtfNmbGruEnfe", ""},
+        {"DtfNmbDiagnostico", "Influenza, virus no identificado"},
+        {"DtfNmbGruEnfe", "Enfermedades respiratorias"},  // stored with its diagnosis
         {"DtfNmbIPS", "Clínica Central"}, {"DtfCodPare", "1"},
         {"DtfNomPare", "Personal administrativo"}, {"DtfCodArea", "1"},
         {"DtfNomArea", "Oficinas"}}},

@@ -1,4 +1,5 @@
-// The lookup dialog and its runners on the demo database (SQLite, embedded server), with the
+// The lookup dialog and its runners on the demo database (SQLite and PostgreSQL, embedded
+// server), with the
 // scripted UiHost playing the person: listing, filtering by example, incremental search,
 // accepting, cancelling and double clicks, the copy into a destination record and the
 // configuration errors.
@@ -6,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,22 +48,46 @@ void Fill(TStringList& list, const std::vector<std::string>& lines) {
   for (const std::string& l : lines) list.Add(l);
 }
 
-class CapturaTest : public ::testing::Test {
+// The names of employee 1004 come close to the odd surname: "1000" and "Vx" are what "100%"
+// and "_x" would match as wildcards, and its name holds a semicolon.
+constexpr const char* kApellidoParecido = "Ospina 1000 Vx";
+constexpr const char* kNombreConPuntoYComa = "Julián; x";
+
+class CapturaTest : public ::testing::TestWithParam<const char*> {
  protected:
-  static void SetUpTestSuite() {
-    appserver::RegisterEmbeddedServers();
-    db_ = new TTestDb(testing::SqliteDemoDb("zn_captura"));
-    auto direct = db_->Open();
-    direct->Execute("UPDATE BI_EMPLE SET APE_EMPL = :A WHERE COD_EMPL = 1003",
-                    {{"A", TFieldType::ftUnknown, Variant(kApellidoRaro)}});
-  }
+  // One demo database per driver for the whole suite.
   static void TearDownTestSuite() {
-    db_->Drop();
-    delete db_;
-    db_ = nullptr;
+    for (auto& [protocol, db] : dbs_) {
+      db->Drop();
+      delete db;
+    }
+    dbs_.clear();
+  }
+
+  static TTestDb* Db(const std::string& protocol) {
+    auto it = dbs_.find(protocol);
+    if (it != dbs_.end()) return it->second;
+    appserver::RegisterEmbeddedServers();
+    TTestDb db = protocol == "sqlite" ? testing::SqliteDemoDb("zn_captura")
+                                      : testing::PostgresDemoDb("zn_captura");
+    if (db.Protocol.empty()) return nullptr;
+    auto direct = db.Open();
+    auto set = [&](const char* sql, const char* value) {
+      direct->Execute(sql, {{"A", TFieldType::ftUnknown, Variant(value)}});
+    };
+    set("UPDATE BI_EMPLE SET APE_EMPL = :A WHERE COD_EMPL = 1003", kApellidoRaro);
+    set("UPDATE BI_EMPLE SET APE_EMPL = :A WHERE COD_EMPL = 1004", kApellidoParecido);
+    set("UPDATE BI_EMPLE SET NOM_EMPL = :A WHERE COD_EMPL = 1004", kNombreConPuntoYComa);
+    return dbs_[protocol] = new TTestDb(std::move(db));
   }
 
   void SetUp() override {
+    db_ = Db(GetParam());
+    if (!db_) {
+      const char* req = std::getenv("ZN_REQUIRE_PG");
+      if (req && std::string(req) == "1") FAIL() << "ZN_PG_CONNINFO is required (ZN_REQUIRE_PG=1)";
+      GTEST_SKIP() << "ZN_PG_CONNINFO is not set: PostgreSQL tests of the lookup dialog skipped";
+    }
     conn_.Attach(appserver::OpenEmbeddedServer(db_->Params()));
     dlg_ = std::make_unique<TCaptura>();
     dlg_->SetName("Captura");
@@ -109,12 +137,14 @@ class CapturaTest : public ::testing::Test {
     for (d.CdsTmp->First(); !d.CdsTmp->Eof(); d.CdsTmp->Next())
       out.push_back(d.CdsTmp->FieldByName("COD_EMPL").AsInteger());
     if (here) d.CdsTmp->GotoBookmark(here);
+    std::sort(out.begin(), out.end());  // the queries have no order
     return out;
   }
 
   static std::string Valores(const TStringList& l) { return l.CommaText(); }
 
-  static TTestDb* db_;
+  static std::map<std::string, TTestDb*> dbs_;
+  TTestDb* db_ = nullptr;
   TScriptedUiHost ui_;
   SDCOMConnection conn_;
   std::unique_ptr<TCaptura> dlg_;
@@ -122,9 +152,9 @@ class CapturaTest : public ::testing::Test {
   SClientDataSet dest_;
 };
 
-TTestDb* CapturaTest::db_ = nullptr;
+std::map<std::string, TTestDb*> CapturaTest::dbs_;
 
-TEST_F(CapturaTest, ListsTheRowsAndCopiesTheChosenOneIntoTheRecord) {
+TEST_P(CapturaTest, ListsTheRowsAndCopiesTheChosenOneIntoTheRecord) {
   std::vector<int> listed;
   std::vector<std::string> labels;
   std::vector<int> tagsWhileWritten;
@@ -139,7 +169,7 @@ TEST_F(CapturaTest, ListsTheRowsAndCopiesTheChosenOneIntoTheRecord) {
     EXPECT_EQ(d.DBGrid1->Columns().Count(), 5);
     EXPECT_EQ(d.DBGrid1->Columns()[2]->Title().Caption(), "Apellidos");
     EXPECT_EQ(d.CmbCampos->Items()[1], "Identificación");
-    EXPECT_EQ(d.CmbCampos->Codigo(), "NRO_CONT");
+    EXPECT_EQ(UpperCase(d.CmbCampos->Codigo()), "NRO_CONT");  // the server's field name
     TDateTime today = Date();
     EXPECT_EQ(d.LblVersion->Caption(),
               "Versión " + FormatDateTime("yy", today) + ".0 " + FormatDateTime("yyyy", today));
@@ -165,7 +195,7 @@ TEST_F(CapturaTest, ListsTheRowsAndCopiesTheChosenOneIntoTheRecord) {
   EXPECT_EQ(gPickerActual, nullptr);
 }
 
-TEST_F(CapturaTest, CancelCopiesNothingAndKeepsThePreviousValues) {
+TEST_P(CapturaTest, CancelCopiesNothingAndKeepsThePreviousValues) {
   Fill(picker_.Valores, {"anterior"});
   ui_.AnswerModal("Captura", [](TForm& f) {
     TCaptura& d = Dlg(f);
@@ -179,9 +209,9 @@ TEST_F(CapturaTest, CancelCopiesNothingAndKeepsThePreviousValues) {
   EXPECT_EQ(Valores(picker_.Valores), "anterior");
 }
 
-TEST_F(CapturaTest, TagOneOpensEmptyAndFiltersByExampleFirst) {
-  // The "where" of this query is in lower case: the empty open and the filter go after it with
-  // AND, and the bound company stays in force when the filter reopens the query.
+TEST_P(CapturaTest, TagOneOpensEmptyAndFiltersByExampleFirst) {
+  // The "where" of this query is in lower case: the empty open and the filter wrap the query
+  // whatever it holds, and the bound company stays in force when the filter reopens it.
   Fill(picker_.SQL,
        {"SELECT COD_EMPL, APE_EMPL, NOM_EMPL FROM BI_EMPLE", "where COD_EMPR = :EMPRESA"});
   Fill(picker_.Variables, {"COD_EMPL"});
@@ -193,7 +223,9 @@ TEST_F(CapturaTest, TagOneOpensEmptyAndFiltersByExampleFirst) {
     ++asked;
     EXPECT_EQ(qbe.DataSet()->RecordCount(), 0);
     EXPECT_EQ(qbe.DataSet()->FieldCount(), 3);  // the columns are known before any row
-    EXPECT_TRUE(EndsText(" AND 1=0", qbe.DataSet()->CommandText())) << qbe.DataSet()->CommandText();
+    EXPECT_TRUE(StartsText("SELECT * FROM (", qbe.DataSet()->CommandText()));
+    EXPECT_TRUE(EndsText(") ZQBE WHERE 1=0", qbe.DataSet()->CommandText()))
+        << qbe.DataSet()->CommandText();
     c = {{"APE_EMPL", TQbeOperador::Contiene, "rez", ""}};
     return true;
   };
@@ -202,7 +234,7 @@ TEST_F(CapturaTest, TagOneOpensEmptyAndFiltersByExampleFirst) {
     // Of company 1 only "Pérez Londoño" holds "rez" (Hernández Ruiz is of company 3).
     EXPECT_EQ(Codigos(d), std::vector<int>{1002});
     // Without titles the combo lists the field names.
-    EXPECT_EQ(d.CmbCampos->Items()[1], "APE_EMPL");
+    EXPECT_EQ(UpperCase(d.CmbCampos->Items()[1]), "APE_EMPL");
     return Elegir(1002)(f);
   });
   EXPECT_TRUE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
@@ -210,7 +242,7 @@ TEST_F(CapturaTest, TagOneOpensEmptyAndFiltersByExampleFirst) {
   EXPECT_EQ(dest_.FieldByName("cod_empl").AsInteger(), 1002);
 }
 
-TEST_F(CapturaTest, TagZeroWithoutWhereListsEveryRow) {
+TEST_P(CapturaTest, TagZeroWithoutWhereListsEveryRow) {
   Fill(picker_.SQL, {"SELECT COD_EMPL, APE_EMPL FROM BI_EMPLE"});
   Fill(picker_.Variables, {"COD_EMPL"});
   Fill(picker_.Destino, {"cod_empl"});
@@ -224,13 +256,17 @@ TEST_F(CapturaTest, TagZeroWithoutWhereListsEveryRow) {
   EXPECT_EQ(listed, 11u);
 }
 
-TEST_F(CapturaTest, IncrementalSearchLocatesOnTheFetchedRows) {
+TEST_P(CapturaTest, IncrementalSearchLocatesOnTheFetchedRows) {
   std::string commandText;
   ui_.AnswerModal("Captura", [&](TForm& f) {
     TCaptura& d = Dlg(f);
     commandText = d.CdsTmp->CommandText();
     auto at = [&] { return d.CdsTmp->FieldByName("COD_EMPL").AsInteger(); };
-    d.CmbCampos->SetCodigo("APE_EMPL");
+    // The combo's codes are the field names as the server gives them (PostgreSQL: lower case).
+    auto elegir = [&](const char* name) {
+      d.CmbCampos->SetCodigo(d.CdsTmp->FieldByName(name).FieldName());
+    };
+    elegir("APE_EMPL");
     EXPECT_TRUE(d.edtBusqueda->UserEdit("osp"));  // prefix, any case
     EXPECT_EQ(at(), 1004);
     // Quotes, % and _ are plain characters of the text searched for.
@@ -244,7 +280,7 @@ TEST_F(CapturaTest, IncrementalSearchLocatesOnTheFetchedRows) {
     EXPECT_EQ(d.CdsTmp->CommandText(), commandText);  // nothing went to the server
 
     // A numeric column: a letter is undone, the search by value types into the search.
-    d.CmbCampos->SetCodigo("COD_EMPL");
+    elegir("COD_EMPL");
     UserClick(d.CmbCampos);  // choosing a column empties both searches
     EXPECT_EQ(d.edtBusqueda->Text(), "");
     EXPECT_TRUE(d.edtBusqueda->UserEdit("1002"));
@@ -266,7 +302,7 @@ TEST_F(CapturaTest, IncrementalSearchLocatesOnTheFetchedRows) {
   EXPECT_FALSE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
 }
 
-TEST_F(CapturaTest, QueryByExampleTakesAQuoteAsData) {
+TEST_P(CapturaTest, QueryByExampleTakesAQuoteAsData) {
   Fill(picker_.Variables, {"COD_EMPL"});
   Fill(picker_.Destino, {"cod_empl"});
   dlg_->ZSDBQbe1->ElegirCondiciones = [](TZSDBQbe&, std::vector<TQbeCondicion>& c) {
@@ -283,7 +319,100 @@ TEST_F(CapturaTest, QueryByExampleTakesAQuoteAsData) {
   EXPECT_EQ(dest_.FieldByName("cod_empl").AsInteger(), 1003);
 }
 
-TEST_F(CapturaTest, DoubleClickAcceptsARowAndDoesNothingOnAnEmptyGrid) {
+TEST_P(CapturaTest, QueryByExampleValuesFindExactlyTheRowsThatHoldThem) {
+  // Quotes, percent signs, underscores, semicolons and the escape character are data: each
+  // condition finds the rows holding the text and no others.
+  static const struct {
+    const char* Campo;
+    TQbeOperador Operador;
+    const char* Valor;
+    std::vector<int> Codigos;
+  } cases[] = {
+      {"APE_EMPL", TQbeOperador::Contiene, "o'neil", {1003}},
+      {"APE_EMPL", TQbeOperador::Contiene, "100%", {1003}},
+      {"APE_EMPL", TQbeOperador::Contiene, "%", {1003}},
+      {"APE_EMPL", TQbeOperador::Contiene, "_x", {1003}},
+      {"APE_EMPL", TQbeOperador::Contiene, "_", {1003}},
+      {"APE_EMPL", TQbeOperador::Contiene, "!", {}},
+      {"APE_EMPL", TQbeOperador::Contiene, "100", {1003, 1004}},
+      {"NOM_EMPL", TQbeOperador::Contiene, "; x", {1004}},
+      {"NOM_EMPL", TQbeOperador::Contiene, "'; DROP TABLE BI_EMPLE; --", {}},
+      {"APE_EMPL", TQbeOperador::Igual, kApellidoRaro, {1003}},
+      {"APE_EMPL", TQbeOperador::Como, "%1000_V%", {1004}},  // wildcards on request
+      {"COD_EMPL", TQbeOperador::Entre, "1002", {1002, 1003, 1004}},
+  };
+  Fill(picker_.Variables, {"COD_EMPL"});
+  Fill(picker_.Destino, {"cod_empl"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Campo) + " " + c.Valor);
+    dlg_->ZSDBQbe1->ElegirCondiciones = [&](TZSDBQbe&, std::vector<TQbeCondicion>& chosen) {
+      chosen = {{c.Campo, c.Operador, c.Valor, c.Operador == TQbeOperador::Entre ? "1004" : ""}};
+      return true;
+    };
+    std::vector<int> found;
+    ui_.AnswerModal("Captura", [&](TForm& f) {
+      TCaptura& d = Dlg(f);
+      d.ZSDBQbe1->Click();
+      found = Codigos(d);
+      return mrCancel;
+    });
+    EXPECT_FALSE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
+    EXPECT_EQ(found, c.Codigos);
+  }
+  // "Contiene" is for text: on a number it is refused, and the list stays as it was.
+  dlg_->ZSDBQbe1->ElegirCondiciones = [](TZSDBQbe&, std::vector<TQbeCondicion>& chosen) {
+    chosen = {{"COD_EMPL", TQbeOperador::Contiene, "100", ""}};
+    return true;
+  };
+  ui_.AnswerModal("Captura", [](TForm& f) {
+    TCaptura& d = Dlg(f);
+    EXPECT_THROW(d.ZSDBQbe1->Click(), Exception);
+    EXPECT_EQ(d.CdsTmp->RecordCount(), 6);
+    return mrCancel;
+  });
+  EXPECT_FALSE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
+}
+
+TEST_P(CapturaTest, AStatementTheServerRefusesKeepsTheRowsListed) {
+  ui_.AnswerModal("Captura", [](TForm& f) {
+    TCaptura& d = Dlg(f);
+    const std::string before = d.CdsTmp->CommandText();
+    const std::string base = d.ZSDBQbe1->SqlBase();
+    d.ZSDBQbe1->SetSqlBase("SELECT NO_SUCH_COLUMN FROM BI_EMPLE WHERE COD_EMPR = :EMPRESA");
+    EXPECT_THROW(d.ZSDBQbe1->Aplicar({}), EDatabaseError);
+    EXPECT_TRUE(d.CdsTmp->Active());
+    EXPECT_EQ(d.CdsTmp->CommandText(), before);
+    EXPECT_EQ(d.CdsTmp->RecordCount(), 6);
+    d.ZSDBQbe1->SetSqlBase(base);
+    return mrCancel;
+  });
+  EXPECT_FALSE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
+}
+
+TEST_P(CapturaTest, AUnionAndAWhereInsideASubqueryAreFilteredWhole) {
+  // A statement a plain " AND ..." would break: the query by example wraps it.
+  Fill(picker_.SQL,
+       {"SELECT COD_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = :EMPRESA AND COD_EMPL IN",
+        "  (SELECT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = :EMPRESA)", "UNION",
+        "SELECT COD_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = 3"});
+  Fill(picker_.Variables, {"COD_EMPL"});
+  Fill(picker_.Destino, {"cod_empl"});
+  picker_.Titulos.Clear();
+  picker_.SetTag(1);
+  dlg_->ZSDBQbe1->ElegirCondiciones = [](TZSDBQbe&, std::vector<TQbeCondicion>& chosen) {
+    chosen = {{"COD_EMPL", TQbeOperador::MayorIgual, "1003", ""},
+              {"COD_EMPL", TQbeOperador::Menor, "1008", ""}};
+    return true;
+  };
+  ui_.AnswerModal("Captura", [](TForm& f) {
+    EXPECT_EQ(Codigos(Dlg(f)), (std::vector<int>{1003, 1004}));
+    return Elegir(1004)(f);
+  });
+  EXPECT_TRUE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
+  EXPECT_EQ(dest_.FieldByName("cod_empl").AsInteger(), 1004);
+}
+
+TEST_P(CapturaTest, DoubleClickAcceptsARowAndDoesNothingOnAnEmptyGrid) {
   ui_.AnswerModal("Captura", [](TForm& f) {
     TCaptura& d = Dlg(f);
     EXPECT_TRUE(d.CdsTmp->Locate("COD_EMPL", 1001));
@@ -315,38 +444,33 @@ TEST_F(CapturaTest, DoubleClickAcceptsARowAndDoesNothingOnAnEmptyGrid) {
   EXPECT_TRUE(dest_.FieldByName("cod_empl").IsNull());
 }
 
-TEST_F(CapturaTest, ConfigurationErrorsAreShownBracketedAndTheRunStaysAccepted) {
+TEST_P(CapturaTest, ConfigurationErrorsAreShownBracketedAndTheRunIsNotAccepted) {
   static const struct {
     const char* Name;
     std::vector<std::string> Variables;
     std::vector<std::string> Destino;
     const char* Message;
-    const char* Valores;  // the picker's Valores afterwards
     const char* CodEmpl;  // the destination's cod_empl afterwards ("" for null)
   } cases[] = {
       {"empty variable line",
        {"cod_empl", "  "},
        {"cod_empl", "nro_cont"},
        "[Error en VARIABLES][Linea (2) vacia ]",
-       "1003",
        "1003"},
       {"column the query lacks",
        {"cod_empl", "nom_emp", "cod_inte"},
        {"cod_empl", "DtfNomEmpl", "DtfCodInte"},
        "[Error en VARIABLES][no existe variable <NOM_EMP> en Query ]",
-       "1003",
        "1003"},
       {"empty destination line",
        {"nro_cont", "cod_empl"},
        {"nro_cont", ""},
        "[Error en DESTINO][Linea (2) vacia ]",
-       "C-1003,1003",
        ""},
       {"destination line missing",
        {"cod_empl", "nro_cont"},
        {"cod_empl"},
        "[Error en DESTINO][Linea (2) vacia ]",
-       "1003,C-1003",
        "1003"},
   };
   for (const auto& c : cases) {
@@ -355,16 +479,19 @@ TEST_F(CapturaTest, ConfigurationErrorsAreShownBracketedAndTheRunStaysAccepted) 
     dest_.Append();
     Fill(picker_.Variables, c.Variables);
     Fill(picker_.Destino, c.Destino);
+    Fill(picker_.Valores, {"anterior"});
     ui_.Clear();
     ui_.AnswerModal("Captura", Elegir(1003));
-    EXPECT_TRUE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
+    // A configuration error is no choice: the run is not accepted and the picker keeps its
+    // values; the lines written before the error stay.
+    EXPECT_FALSE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
     EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{c.Message});
-    EXPECT_EQ(Valores(picker_.Valores), c.Valores);
+    EXPECT_EQ(Valores(picker_.Valores), "anterior");
     EXPECT_EQ(dest_.FieldByName("cod_empl").AsString(), c.CodEmpl);
   }
 }
 
-TEST_F(CapturaTest, ARefusedDestinationWriteStopsTheCopyAndGivesTheTagBack) {
+TEST_P(CapturaTest, ARefusedDestinationWriteStopsTheCopyAndGivesTheTagBack) {
   TField& apellido = dest_.FieldByName("DtfApeEmpl");
   apellido.SetTag(3);
   apellido.OnValidate = [](TField& f) {
@@ -383,7 +510,7 @@ TEST_F(CapturaTest, ARefusedDestinationWriteStopsTheCopyAndGivesTheTagBack) {
   EXPECT_FALSE(dlg_->CdsTmp->Active());
 }
 
-TEST_F(CapturaTest, TitlesThatDoNotMatchTheColumnsLeaveTheFieldNames) {
+TEST_P(CapturaTest, TitlesThatDoNotMatchTheColumnsLeaveTheFieldNames) {
   Fill(picker_.SQL, {"SELECT COD_EMPL, APE_EMPL, NOM_EMPL FROM BI_EMPLE WHERE COD_EMPR = :E"});
   Fill(picker_.Titulos, {"Identificación", "Apellidos"});
   Fill(picker_.Variables, {"COD_EMPL"});
@@ -392,20 +519,21 @@ TEST_F(CapturaTest, TitlesThatDoNotMatchTheColumnsLeaveTheFieldNames) {
   std::vector<std::string> combo;
   ui_.AnswerModal("Captura", [&](TForm& f) {
     TCaptura& d = Dlg(f);
-    for (TField* fld : d.CdsTmp->Fields()) labels.push_back(fld->DisplayLabel());
-    for (int i = 0; i < d.CmbCampos->Items().Count(); ++i) combo.push_back(d.CmbCampos->Items()[i]);
+    for (TField* fld : d.CdsTmp->Fields()) labels.push_back(UpperCase(fld->DisplayLabel()));
+    for (int i = 0; i < d.CmbCampos->Items().Count(); ++i)
+      combo.push_back(AnsiUpperCase(d.CmbCampos->Items()[i]));
     return mrCancel;
   });
   EXPECT_FALSE(AbrirCaptura(picker_, {{"E", 1}}));
   EXPECT_EQ(labels, (std::vector<std::string>{"COD_EMPL", "APE_EMPL", "NOM_EMPL"}));
   // The titles there are name their columns; the rest go by field name.
-  EXPECT_EQ(combo, (std::vector<std::string>{"Identificación", "Apellidos", "NOM_EMPL"}));
+  EXPECT_EQ(combo, (std::vector<std::string>{"IDENTIFICACIÓN", "APELLIDOS", "NOM_EMPL"}));
   ASSERT_FALSE(ui_.MessageTexts().empty());
   for (const std::string& m : ui_.MessageTexts())
     EXPECT_EQ(m, "[Error en TITULOS][Falta definicion de titulos]");
 }
 
-TEST_F(CapturaTest, LookUpFieldGoesToTheLookupValueOrIsReported) {
+TEST_P(CapturaTest, LookUpFieldGoesToTheLookupValueOrIsReported) {
   Fill(picker_.Variables, {"cod_empl"});
   Fill(picker_.Destino, {"cod_empl"});
   picker_.LookUpField = " APE_EMPL ";
@@ -416,7 +544,7 @@ TEST_F(CapturaTest, LookUpFieldGoesToTheLookupValueOrIsReported) {
 
   picker_.LookUpField = "NO_HAY";
   ui_.AnswerModal("Captura", Elegir(1004));
-  EXPECT_TRUE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
+  EXPECT_FALSE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));  // a configuration error
   ASSERT_EQ(ui_.Messages().size(), 1u);
   EXPECT_EQ(ui_.Messages()[0].Text,
             " Error de parametrización de componente [ZPField1] campo LookUpField [NO_HAY] no "
@@ -430,7 +558,7 @@ TEST_F(CapturaTest, LookUpFieldGoesToTheLookupValueOrIsReported) {
   EXPECT_EQ(picker_.LookUpValue, "");
 }
 
-TEST_F(CapturaTest, ABrowsingDestinationOnlyFillsTheValues) {
+TEST_P(CapturaTest, ABrowsingDestinationOnlyFillsTheValues) {
   dest_.Cancel();
   dest_.AppendRecord({"C-9", 9, "X", "Y", "Z"});
   ASSERT_EQ(dest_.State(), dsBrowse);
@@ -441,7 +569,7 @@ TEST_F(CapturaTest, ABrowsingDestinationOnlyFillsTheValues) {
   EXPECT_EQ(dest_.FieldByName("nro_cont").AsString(), "C-9");
 }
 
-TEST_F(CapturaTest, ValuesOnlyRunnerUsesTheRecordsServerAndWritesNoField) {
+TEST_P(CapturaTest, ValuesOnlyRunnerUsesTheRecordsServerAndWritesNoField) {
   // The picker names no server: the query goes through the server of its dataset.
   SClientDataSet incap;
   incap.SetRemoteServer(&conn_);
@@ -458,7 +586,7 @@ TEST_F(CapturaTest, ValuesOnlyRunnerUsesTheRecordsServerAndWritesNoField) {
   incap.Cancel();
 }
 
-TEST_F(CapturaTest, BoundValuesStayForTheRunAndNeverCarryOver) {
+TEST_P(CapturaTest, BoundValuesStayForTheRunAndNeverCarryOver) {
   Fill(picker_.Variables, {"COD_EMPL"});
   Fill(picker_.Destino, {"cod_empl"});
   picker_.SetTag(1);
@@ -486,7 +614,7 @@ TEST_F(CapturaTest, BoundValuesStayForTheRunAndNeverCarryOver) {
   EXPECT_FALSE(dlg_->CdsTmp->Active());
 }
 
-TEST_F(CapturaTest, AQueryThatFailsReachesTheCallerWithTheDialogClosed) {
+TEST_P(CapturaTest, AQueryThatFailsReachesTheCallerWithTheDialogClosed) {
   Fill(picker_.SQL, {"SELECT COD_EMPL FROM NO_SUCH_TABLE"});
   EXPECT_THROW(AbrirCaptura(picker_), EDatabaseError);
   EXPECT_FALSE(dlg_->CdsTmp->Active());
@@ -498,7 +626,7 @@ TEST_F(CapturaTest, AQueryThatFailsReachesTheCallerWithTheDialogClosed) {
   EXPECT_THROW(AbrirCaptura(picker_), Exception);
 }
 
-TEST_F(CapturaTest, ASecondRunWhileTheDialogIsOpenLeavesTheFirstAlone) {
+TEST_P(CapturaTest, ASecondRunWhileTheDialogIsOpenLeavesTheFirstAlone) {
   TZPField otro;
   otro.Servidor = &conn_;
   Fill(otro.SQL, {"SELECT COD_EMPL FROM BI_EMPLE"});
@@ -514,7 +642,7 @@ TEST_F(CapturaTest, ASecondRunWhileTheDialogIsOpenLeavesTheFirstAlone) {
   EXPECT_TRUE(otro.Valores.IsEmpty());
 }
 
-TEST_F(CapturaTest, AnEmptyShortDateFormatBecomesDayMonthYear) {
+TEST_P(CapturaTest, AnEmptyShortDateFormatBecomesDayMonthYear) {
   const std::string saved = FormatSettings().ShortDateFormat;
   FormatSettings().ShortDateFormat = "  ";
   ui_.AnswerModal("Captura", mrCancel);
@@ -528,7 +656,7 @@ TEST_F(CapturaTest, AnEmptyShortDateFormatBecomesDayMonthYear) {
   FormatSettings().ShortDateFormat = saved;
 }
 
-TEST_F(CapturaTest, AHiddenColumnStaysHiddenThroughTheRunOnly) {
+TEST_P(CapturaTest, AHiddenColumnStaysHiddenThroughTheRunOnly) {
   picker_.SetTag(1);
   dlg_->ZSDBQbe1->ElegirCondiciones = [](TZSDBQbe&, std::vector<TQbeCondicion>&) {
     return true;  // no condition: every row
@@ -551,5 +679,12 @@ TEST_F(CapturaTest, AHiddenColumnStaysHiddenThroughTheRunOnly) {
   EXPECT_FALSE(AbrirCaptura(picker_, {{"EMPRESA", 1}}));
 }
 
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+INSTANTIATE_TEST_SUITE_P(Drivers, CapturaTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return std::string(info.param); });
 }  // namespace
 }  // namespace zn

@@ -79,6 +79,13 @@ TEST_P(FieldChecksTest, ConsistencyChecks) {
   EXPECT_EQ(Write("fec_radi", Variant::Date(EncodeDate(2025, 6, 1))), radi);
   EXPECT_EQ(Write("fec_radi", Variant::Null()), radi);
   EXPECT_EQ(Write("fec_radi", Variant::Date(EncodeDate(2025, 6, 2))), "");
+  const std::string pago = "La Fecha de Pago no puede ser menor a la Fecha Inicial.";
+  EXPECT_EQ(Write("fec_inic", Variant::Date(EncodeDate(2025, 6, 1))), pago);
+  EXPECT_EQ(Write("fec_inic", Variant::Date(EncodeDate(2025, 6, 2))), "");
+  // A transcribed incapacity keeps the payment date it was given.
+  Field("NRO_INTR").SetAsString("T-1");
+  EXPECT_EQ(Write("fec_inic", Variant::Date(EncodeDate(2025, 5, 20))), "");
+  Field("NRO_INTR").Clear();
   EXPECT_EQ(Write("IND_CORR", "S"), "");  // a stored incapacity may be corrected
   // The number of an existing record is not checked in edit.
   EXPECT_EQ(Write("num_reso", "INC-0001"), "");

@@ -81,7 +81,8 @@ TEST_P(FieldRulesTest, ExtensionBoxInBrowseChangesOnlyControls) {
 }
 
 TEST_P(FieldRulesTest, ExtensionBoxInEditWritesTheIndicator) {
-  GoTo(2);
+  // INC-0003 extends INC-0002: the extension chain the indicator runs finds it.
+  GoTo(3);
   Q().Edit();
   form_->DBChckBxind_prga->SetChecked(true);
   EXPECT_EQ(Field("ind_prga").AsString(), "S");
@@ -177,7 +178,10 @@ TEST_P(FieldRulesTest, DataChangeRules) {
   EXPECT_TRUE(Field("num_diat").IsNull());
   EXPECT_TRUE(Field("bas_liqu").IsNull());
   EXPECT_EQ(server_->EventsStartingWith("LiqProrro100").back(), "LiqProrro100=0");
-  Field("ind_prga").SetAsString("S");
+  // AT-2025-001 extends nothing: the extension chain refuses, the value stays and the data
+  // change still runs.
+  EXPECT_THROW(Field("ind_prga").SetAsString("S"), Exception);
+  EXPECT_EQ(Field("ind_prga").AsString(), "S");
   EXPECT_EQ(server_->EventsStartingWith("LiqProrro100").back(), "LiqProrro100=1");
   EXPECT_TRUE(dtm_->gBoLiqProrro100);
   // Outside insert the reclassification controls are off.

@@ -237,6 +237,9 @@ TEST_F(FrmNmIncapTest, CombosRadioGroupAndPickers) {
   EXPECT_EQ(form_->ZPField1->Destino.CommaText(),
             "nro_cont,cod_empl,DtfApeEmpl,DtfNomEmpl,DtfCodInte");
   EXPECT_EQ(form_->ZPField1->DataSet, dtm_->QryNmIncap);
+  // The chosen extension's sequence is read last and has no destination field: the picker hands
+  // it to the extension rule in gInRmtInca.
+  EXPECT_EQ(form_->ZPNumPror->Variables.CommaText(), "NUM_RESO,BAS_LIQU,IND_PRGA,RMT_INCA");
   EXPECT_EQ(form_->ZPNumPror->Destino.CommaText(), "NUM_INPR,BAS_LIQU,IND_PRGA");
   EXPECT_EQ(form_->ZPFldAtep->Servidor, form_->DCOMCnction);
   EXPECT_EQ(form_->ZPField2->Servidor, nullptr);

@@ -29,12 +29,14 @@ class LifeCycleTest : public testing::IncapFormTest {
   void NewIncapacity() {
     Q().Append();
     Field("cod_empl").SetAsFloat(1001);
+    Field("cod_conc").SetAsInteger(101);
     Field("num_reso").SetAsString("T-0001");
-    Field("bas_liqu").SetAsFloat(350000);
-    Field("val_inca").SetAsFloat(233333);
     Field("fec_desd").SetAsDateTime(EncodeDate(2026, 1, 5));
     Field("fec_hast").SetAsDateTime(EncodeDate(2026, 1, 7));
     Field("num_dias").SetAsFloat(3);
+    // The day count clears base and value: they are keyed after it.
+    Field("bas_liqu").SetAsFloat(350000);
+    Field("val_inca").SetAsFloat(233333);
   }
   TColumn& Column(const char* field) {
     return *form_->DBGFrm->Columns().Items(form_->NumCol(field));
@@ -66,9 +68,11 @@ TEST_P(LifeCycleTest, NewRecordDefaultsAndAuditByCountry) {
     server_->Events.clear();
 
     Q().Append();
-    // The payment and day-31 defaults reach the server through their field rules first.
-    EXPECT_EQ(server_->EventsWithout("LiqProrro100"), (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=0",
-                                       "Modificar=0", "AuEps180=0"}));
+    // The payment and day-31 defaults reach the server through their field rules first; the
+    // default payment date marks a change of its own, which the new record then clears.
+    EXPECT_EQ(server_->EventsWithout("LiqProrro100"),
+              (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=1", "CambioDatos=0",
+                      "Modificar=0", "AuEps180=0"}));
     EXPECT_FALSE(AuEps180Autorizado);
     EXPECT_FALSE(dtm_->gBoReconsileEror);
     EXPECT_FALSE(dtm_->gBoShowAviso);
@@ -144,17 +148,23 @@ TEST_P(LifeCycleTest, AutoCalcFieldsComeBackOnWhenTheNewRecordFails) {
 TEST_P(LifeCycleTest, FlagsAndPropertiesOfAnInsertAndAnEdit) {
   const int64_t before = Scalar("SELECT COUNT(*) FROM NM_INCAP").AsInt64();
 
-  // An insert: the new record's puts; the flags the save decides (the recovery question
-  // answered Yes, the payment-date box ticked) go once before the post's puts and the apply, and
-  // once after it.
+  // An insert: the new record's puts (the default payment date marks a change that the new
+  // record then clears); the flags the save decides (the recovery question answered Yes, the
+  // payment-date box ticked) go once before the post's puts and the apply, and once after it.
+  // The keyed dates marked the record changed, and the post says so.
   server_->Events.clear();
   NewIncapacity();
+  const Events puts = server_->EventsWithout("LiqProrro100");
+  ASSERT_GE(puts.size(), 6u);
+  EXPECT_EQ(Events(puts.begin(), puts.begin() + 6),
+            (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=1", "CambioDatos=0",
+                    "Modificar=0", "AuEps180=0"}));
+  server_->Events.clear();
   form_->ChbValAusFecPago->SetChecked(true);
   ui_.AnswerQuestion(mrYes, "recobro");
   Q().Post();
   EXPECT_EQ(server_->EventsWithout("LiqProrro100"),
-            (Events{"CambioDatos=1", "Dia31Pagos=1", "CambioDatos=0", "Modificar=0", "AuEps180=0",
-                    "request 10100", "CambioDatos=0", "Modificar=1", "apply DtsPNmIncap",
+            (Events{"request 10100", "CambioDatos=1", "Modificar=1", "apply DtsPNmIncap",
                     "request 10100"}));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NM_INCAP").AsInt64(), before + 1);
   const int rmt = Field("rmt_inca").AsInteger();
@@ -200,6 +210,7 @@ TEST_P(LifeCycleTest, RetriedInsertAfterAReconcileError) {
   server_->Events.clear();
   ui_.AnswerQuestion(mrYes, "recobro");
   EXPECT_THROW(Q().Post(), Exception);
+  // The keyed dates marked the record changed.
   EXPECT_EQ(server_->EventsWithout("LiqProrro100"),
             (Events{"request 10000", "CambioDatos=1", "Modificar=1", "apply DtsPNmIncap failed",
                     "CambioDatos=0", "Modificar=0", "CambioDatos=1", "request 10000"}));

@@ -67,6 +67,25 @@ class SaveRulesTest : public testing::IncapFormTest {
     write(f);
     f.OnValidate = validate;
   }
+  // Writes a field past its validation and its change rule.
+  void WritePastRules(const char* name, const std::function<void(TField&)>& write) {
+    TField& f = Field(name);
+    auto change = f.OnChange;
+    f.OnChange = nullptr;
+    try {
+      WriteUnchecked(name, write);
+    } catch (...) {
+      f.OnChange = change;
+      throw;
+    }
+    f.OnChange = change;
+  }
+  // Marks the record an extension past the extension chain's own rules of ind_prga (they look
+  // for a predecessor and refuse one of another type, group or beyond the gap), so that the
+  // save rule's check against the extended incapacity (ExtendedIs) is what answers.
+  void MarkExtension() {
+    WritePastRules("ind_prga", [](TField& f) { f.SetAsString("S"); });
+  }
   // Posts and answers the refusal's text ("" when stored, "<abort>" for a silent cancel).
   std::string PostOutcome() {
     try {
@@ -114,8 +133,10 @@ TEST_P(SaveRulesTest, FirstFailingRuleWins) {
       {"Falta el Número de la Incapacidad", [&] { Field("num_reso").Clear(); }},
       {"No se permite ingresar una incapacidad mayor a 30 días",
        [&] {
-         Field("num_dias").SetAsFloat(31);
-         Field("fec_hast").SetAsDateTime(EncodeDate(2026, 2, 1));
+         // Past the day-count rules: with the record marked an extension (a later row) they
+         // run the extension chain, which finds no "IGH" to extend.
+         WritePastRules("num_dias", [](TField& f) { f.SetAsFloat(31); });
+         WritePastRules("fec_hast", [](TField& f) { f.SetAsDateTime(EncodeDate(2026, 2, 1)); });
        }},
       {"Debe selecionar un tipo de licencia parental, verifique.",
        [&] { Field("NUM_LICP").SetAsInteger(3); }},
@@ -125,7 +146,8 @@ TEST_P(SaveRulesTest, FirstFailingRuleWins) {
        }},
       {"El Tipo de Incapacidad es Diferente al Inicial",
        [&] {
-         Field("ind_prga").SetAsString("S");
+         Field("COD_DIAR").SetAsString("J11");  // its diagnosis, and so its disease group
+         MarkExtension();
          ExtendedIs(1);  // an "IGE"; this one is an "IGH"
        }},
       {"El Empleado tiene Enargos en este Periodo y No tiene permitido Grabar la Incapacidad.",
@@ -207,7 +229,7 @@ TEST_P(SaveRulesTest, ExtensionMustMatchTheExtendedIncapacity) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     NewIncap(1001, 101, ("T-02" + std::to_string(k++)).c_str(), EncodeDate(2026, 2, 2), 5);
-    Field("ind_prga").SetAsString("S");
+    MarkExtension();
     Field("GRU_ENFE").SetAsString(c.Group);
     if (c.Diagnosis) Field("COD_DIAR").SetAsString(c.Diagnosis);
     Field("CAM_GRUE").SetAsString(c.CamGrue);
@@ -217,7 +239,7 @@ TEST_P(SaveRulesTest, ExtensionMustMatchTheExtendedIncapacity) {
   }
   // Another type passes only when its group may change and the form's box says so.
   NewIncap(1001, 102, "T-0210", EncodeDate(2026, 2, 2), 5);
-  Field("ind_prga").SetAsString("S");
+  MarkExtension();
   Field("GRU_ENFE").SetAsString("G02");
   Field("CAM_GRUE").SetAsString("S");
   ExtendedIs(2);
@@ -249,10 +271,19 @@ TEST_P(SaveRulesTest, WhitelistsOfApprovedAndPendingTranscriptionRecords) {
        [&] {
          Field("num_dias").SetAsFloat(6);
          Field("TIP_LICP").SetAsString("P");
+         // The day count clears base and value: they are keyed after it.
+         Field("bas_liqu").SetAsFloat(43333.33);
+         Field("val_inca").SetAsFloat(173333.32);
        },
        ""},
       {"a protected field cleared", false, [&] { Field("COD_COIP").Clear(); }, approved},
-      {"pending: days", true, [&] { Field("num_dias").SetAsFloat(4); }, ""},
+      {"pending: days", true,
+       [&] {
+         Field("num_dias").SetAsFloat(4);
+         Field("bas_liqu").SetAsFloat(43333.33);
+         Field("val_inca").SetAsFloat(115555.55);
+       },
+       ""},
       {"pending: filing number", true, [&] { Field("num_radi").SetAsString("R-9"); },
        transcription},
       {"pending: a field the copy holds cleared", true, [&] { Field("COD_COIP").Clear(); },
@@ -480,6 +511,9 @@ TEST_P(SaveRulesTest, DayMilestones) {
     SCOPED_TRACE(std::to_string(c.Country) + ": T " + std::to_string(int(c.Total)) + ", N " +
                  std::to_string(c.Days));
     dtm_->gSmPaiEmpr = int16_t(c.Country);
+    // The stored company follows the country the case plays: the country-6 yearly total of the
+    // day count asks the server, which answers only for a company of that country.
+    Exec("UPDATE GN_EMPRE SET PAI_EMPR = :P WHERE COD_EMPR = 1", {P("P", c.Country)});
     dtm_->gInNumDiaX180 = c.Country == 5 ? 184 : 180;
     dtm_->gStNomEPS = c.Country == 1 ? "EPS" : "Entidad de Salud";
     form_->LblFecCum2->SetCaption("Fecha Cumplimiento");
@@ -514,6 +548,7 @@ TEST_P(SaveRulesTest, DayMilestones) {
   EXPECT_TRUE(shown);
 
   // With Z0000224 every reached milestone is stored without a question.
+  Exec("UPDATE GN_EMPRE SET PAI_EMPR = 1 WHERE COD_EMPR = 1");
   dtm_->gSmPaiEmpr = 1;
   dtm_->gZ0000224 = true;
   NewIncap(1001, 101, "T-0599", from, 40);

@@ -147,12 +147,14 @@ TEST_P(ScreenStateTest, DatasetStatesReachTheDataModuleAndTheScreen) {
 TEST_P(ScreenStateTest, RetriedInsertAfterAReconcileErrorShowsTheInsertScreen) {
   Q().Append();
   Field("cod_empl").SetAsFloat(1001);
+  Field("cod_conc").SetAsInteger(101);
   Field("num_reso").SetAsString("T-0002");
-  Field("bas_liqu").SetAsFloat(350000);
-  Field("val_inca").SetAsFloat(233333);
   Field("fec_desd").SetAsDateTime(EncodeDate(2026, 1, 5));
   Field("fec_hast").SetAsDateTime(EncodeDate(2026, 1, 7));
   Field("num_dias").SetAsFloat(3);
+  // The day count clears base and value: they are keyed after it.
+  Field("bas_liqu").SetAsFloat(350000);
+  Field("val_inca").SetAsFloat(233333);
   // The key of a stored incapacity: the server refuses the insert.
   Field("rmt_inca").SetAsInteger(1);
   ui_.AnswerQuestion(mrNo, "recobro");

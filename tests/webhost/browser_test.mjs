@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, findChromium, launchBrowser, arg } from './host_harness.mjs';
+import { startHost, launchBrowser, requireBrowser, arg } from './host_harness.mjs';
 
 const hostPath = path.resolve(arg('--host', 'build/webhost/znmincap'));
 const work = arg('--work', '/tmp/znmincap-browser-test');
@@ -16,18 +16,7 @@ const artifacts = arg('--artifacts', path.join(work, 'artifacts'));
 const library = arg('--library') && path.resolve(arg('--library'));
 const demoTool = arg('--demo') && path.resolve(arg('--demo'));  // zn-demo, seeds a PostgreSQL database  // the module library, when not the one beside the program
 
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch (e) {
-  console.log('SKIP: playwright-core is not installed (npm install)');
-  process.exit(77);
-}
-const browserPath = findChromium();
-if (!browserPath) {
-  console.log('SKIP: no Chromium (install chromium or set ZN_CHROMIUM)');
-  process.exit(77);
-}
+const { chromium, browserPath } = await requireBrowser();
 
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });

@@ -5,24 +5,13 @@
 //   node tests/webhost/dialogs_browser_test.mjs --host znmincap --library libsample.so --work DIR
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, findChromium, launchBrowser, arg } from './host_harness.mjs';
+import { startHost, launchBrowser, requireBrowser, arg } from './host_harness.mjs';
 
 const hostPath = path.resolve(arg('--host', 'build/webhost/znmincap'));
 const library = path.resolve(arg('--library'));
 const work = path.resolve(arg('--work', '/tmp/znmincap-dialogs-test'));
 
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch (e) {
-  console.log('SKIP: playwright-core is not installed (npm install)');
-  process.exit(77);
-}
-const browserPath = findChromium();
-if (!browserPath) {
-  console.log('SKIP: no Chromium (install chromium or set ZN_CHROMIUM)');
-  process.exit(77);
-}
+const { chromium, browserPath } = await requireBrowser();
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 

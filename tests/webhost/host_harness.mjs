@@ -73,3 +73,20 @@ export function startHost(hostPath, args, cwd, env = {}) {
     exitPromise.then((code) => { clearTimeout(timer); reject(new Error('the host ended (' + code + '):\n' + out)); });
   });
 }
+
+// playwright-core's chromium and the browser's path; exits 77 (skipped) when either is missing.
+export async function requireBrowser() {
+  let chromium;
+  try {
+    ({ chromium } = await import('playwright-core'));
+  } catch (e) {
+    console.log('SKIP: playwright-core is not installed (npm install)');
+    process.exit(77);
+  }
+  const browserPath = findChromium();
+  if (!browserPath) {
+    console.log('SKIP: no Chromium (install chromium or set ZN_CHROMIUM)');
+    process.exit(77);
+  }
+  return { chromium, browserPath };
+}

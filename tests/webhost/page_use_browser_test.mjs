@@ -183,11 +183,13 @@ try {
   await dateBox.locator('button', { hasText: 'Aceptar' }).click();
   check((await dateBox.locator('.zn-dialog-error').textContent()) === "'31/02/2025' no es una fecha válida",
         'an impossible date is refused in Spanish');
-  await dateInput.fill('10/02/2025');
+  // A start within the record's own dates (3 to 5 February): a later one is refused by the date
+  // rules, as it would end before it starts.
+  await dateInput.fill('04/02/2025');
   await dateBox.locator('button', { hasText: 'Aceptar' }).click();
   await dateBox.waitFor({ state: 'detached', timeout: 10000 });
   await settled();
-  await page.waitForFunction(() => document.querySelector('[data-name="DBEfec_desd"]').value === '10/02/2025', null, { timeout: 10000 });
+  await page.waitForFunction(() => document.querySelector('[data-name="DBEfec_desd"]').value === '04/02/2025', null, { timeout: 10000 });
   await page.locator('[data-nav="cancel"]').click();
   await page.waitForFunction(() => [...window.znPage.nodes.values()].find((n) => n.n === 'DBGFrm').ds === 'browse', null, { timeout: 10000 });
 

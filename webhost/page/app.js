@@ -33,6 +33,7 @@
   let editTimer = 0;
   let programmaticFocus = false;
   let pointerTarget = null;
+  const focusSent = { id: null, seq: 0 };  // the last focus event sent to the host
 
   function api(path, options = {}) {
     const headers = Object.assign({ 'X-ZN-Token': token }, options.headers || {});
@@ -323,8 +324,12 @@
     const byPointer = pointerTarget === v.id;
     pointerTarget = null;
     if (clickable && byPointer) return;
-    if (meta.focus === v.id) return;
-    send({ type: 'focus', id: v.id });
+    // The host's focus as the page last heard it, unless a focus sent since is not handled yet:
+    // a quick click on one edit and Tab to the edit the host had before must both reach it.
+    const hostFocus = focusSent.seq > acked() ? focusSent.id : meta.focus;
+    if (hostFocus === v.id) return;
+    focusSent.seq = send({ type: 'focus', id: v.id });
+    focusSent.id = v.id;
   }
 
   function onKey(v, e) {
@@ -979,6 +984,188 @@
     return String(y).padStart(4, '0') + '-' + String(mo).padStart(2, '0') + '-' + String(d).padStart(2, '0');
   }
 
+  // ---- Query by example and date dialogs ------------------------------------------------
+  // Dates are shown and typed in the process's date format (above); the host gets yyyy-mm-dd.
+  const pad2 = (n) => String(n).padStart(2, '0');
+  const isoOf = (d) => d.getFullYear() + '-' + pad2(d.getMonth() + 1) + '-' + pad2(d.getDate());
+  const dmyOf = (d) => isoToDateText(isoOf(d));
+  function parseIso(t) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(t || '');
+    return m ? new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])) : null;
+  }
+  function parseDmy(t) {
+    const iso = dateTextToIso(t || '');
+    return iso ? parseIso(iso) : null;
+  }
+  const MONTHS = ['enero', 'febrero', 'marzo', 'abril', 'mayo', 'junio', 'julio', 'agosto',
+                  'septiembre', 'octubre', 'noviembre', 'diciembre'];
+
+  // A text field (the date format) over a month calendar. Enter accepts, Escape cancels, Page Up and
+  // Page Down change the month, Alt+arrows move the day; a click on a day chooses it.
+  function renderDateDialog(d, ov, body, button, answer) {
+    body.classList.add('zn-date-body');
+    const input = el('input', 'zn-edit zn-date-input');
+    input.type = 'text';
+    input.placeholder = dateFormat().replace(/y/gi, 'a').toLowerCase();
+    input.setAttribute('aria-label', 'Fecha (' + input.placeholder + ')');
+    const cal = div('zn-calendar');
+    const msg = div('zn-date-error zn-dialog-error');
+    msg.hidden = true;
+    const col = div('zn-date-col');
+    col.append(input, cal, msg);
+    body.appendChild(col);
+    let current = parseIso(d.initial) || new Date();
+    let shown = new Date(current.getFullYear(), current.getMonth(), 1);
+    input.value = dmyOf(current);
+    const choose = (day) => { current = day; shown = new Date(day.getFullYear(), day.getMonth(), 1); input.value = dmyOf(day); draw(); };
+    function draw() {
+      cal.textContent = '';
+      const head = div('zn-cal-head');
+      const prev = el('button', 'zn-speed'); prev.type = 'button'; prev.textContent = '◀'; prev.title = 'Mes anterior';
+      const next = el('button', 'zn-speed'); next.type = 'button'; next.textContent = '▶'; next.title = 'Mes siguiente';
+      const title = el('span', 'zn-cal-title');
+      title.textContent = MONTHS[shown.getMonth()] + ' ' + shown.getFullYear();
+      prev.addEventListener('click', () => { shown = new Date(shown.getFullYear(), shown.getMonth() - 1, 1); draw(); });
+      next.addEventListener('click', () => { shown = new Date(shown.getFullYear(), shown.getMonth() + 1, 1); draw(); });
+      head.append(prev, title, next);
+      const table = el('table', 'zn-cal');
+      const hr = el('tr');
+      for (const n of ['lu', 'ma', 'mi', 'ju', 'vi', 'sá', 'do']) { const th = el('th'); th.textContent = n; hr.appendChild(th); }
+      table.appendChild(hr);
+      const first = (shown.getDay() + 6) % 7;  // Monday first
+      const days = new Date(shown.getFullYear(), shown.getMonth() + 1, 0).getDate();
+      let tr = el('tr');
+      for (let i = 0; i < first; ++i) tr.appendChild(el('td'));
+      for (let day = 1; day <= days; ++day) {
+        if (tr.children.length === 7) { table.appendChild(tr); tr = el('tr'); }
+        const td = el('td');
+        const b = el('button', 'zn-cal-day');
+        b.type = 'button';
+        b.textContent = day;
+        const date = new Date(shown.getFullYear(), shown.getMonth(), day);
+        b.dataset.date = isoOf(date);
+        if (isoOf(date) === isoOf(current)) b.classList.add('zn-active');
+        b.addEventListener('click', () => { choose(date); input.focus(); });
+        b.addEventListener('dblclick', () => { choose(date); accept(); });
+        td.appendChild(b);
+        tr.appendChild(td);
+      }
+      table.appendChild(tr);
+      cal.append(head, table);
+    }
+    function accept() {
+      const day = parseDmy(input.value);
+      if (!day) { msg.hidden = false; msg.textContent = "'" + input.value + "' no es una fecha válida"; input.focus(); return; }
+      answer({ date: isoOf(day) });
+    }
+    input.addEventListener('input', () => {
+      msg.hidden = true;
+      const day = parseDmy(input.value);
+      if (day) { current = day; shown = new Date(day.getFullYear(), day.getMonth(), 1); draw(); }
+    });
+    ov.addEventListener('keydown', (e) => {
+      if (ov.dataset.answered) return;
+      if (e.key === 'Enter' && !(e.target && e.target.tagName === 'BUTTON')) { e.preventDefault(); accept(); }
+      else if (e.key === 'Escape') { e.preventDefault(); answer({ cancel: true }); }
+      else if (e.key === 'PageUp' || e.key === 'PageDown') {
+        e.preventDefault();
+        const k = e.key === 'PageUp' ? -1 : 1;
+        choose(new Date(current.getFullYear(), current.getMonth() + k, Math.min(current.getDate(), new Date(current.getFullYear(), current.getMonth() + k + 1, 0).getDate())));
+      } else if (e.altKey && ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'].includes(e.key)) {
+        e.preventDefault();
+        const k = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 }[e.key];
+        choose(new Date(current.getFullYear(), current.getMonth(), current.getDate() + k));
+      }
+    });
+    draw();
+    button('Aceptar', accept);
+    button('Cancelar', () => answer({ cancel: true }));
+    setTimeout(() => input.select(), 0);
+    return input;
+  }
+
+  // One line per field: its label, an operator of its kind and the value (a second one for
+  // "entre"). A line with a value (or an operator that takes none) is a condition; all of them
+  // must hold. Enter accepts, Escape cancels.
+  const QBE_OPS = { contiene: 'contiene', '=': 'igual a', '<>': 'distinto de', '<': 'menor que',
+                    '<=': 'menor o igual a', '>': 'mayor que', '>=': 'mayor o igual a',
+                    entre: 'entre', como: 'como (% y _ comodines)', nulo: 'está vacío',
+                    nonulo: 'no está vacío' };
+  function renderQbeDialog(d, ov, body, button, answer) {
+    body.classList.add('zn-qbe-body');
+    const table = el('table', 'zn-qbe');
+    const head = el('tr');
+    for (const t of ['Campo', 'Condición', 'Valor', '']) { const th = el('th'); th.textContent = t; head.appendChild(th); }
+    table.appendChild(head);
+    const rows = [];
+    const prior = new Map();
+    for (const c of d.conds || []) if (!prior.has(c.f)) prior.set(c.f, c);
+    (d.fields || []).forEach((f, i) => {
+      const tr = el('tr');
+      tr.dataset.field = f.n;
+      const label = el('label');
+      const sel = el('select', 'zn-combo zn-qbe-op');
+      const v = el('input', 'zn-edit zn-qbe-v');
+      const v2 = el('input', 'zn-edit zn-qbe-v2');
+      v.id = 'zn-qbe-' + d.id + '-' + i;
+      label.htmlFor = v.id;
+      label.textContent = f.t || f.n;
+      sel.setAttribute('aria-label', 'Condición de ' + (f.t || f.n));
+      v2.setAttribute('aria-label', 'Hasta (' + (f.t || f.n) + ')');
+      for (const op of d.ops || []) {
+        if (!op.k.includes(f.k)) continue;
+        const o = el('option');
+        o.value = op.c;
+        o.textContent = QBE_OPS[op.c] || op.c;
+        o.dataset.nv = op.nv;
+        sel.appendChild(o);
+      }
+      sel.value = f.k === 't' ? 'contiene' : '=';
+      for (const inp of [v, v2]) { inp.type = 'text'; inp.autocomplete = 'off'; inp.spellcheck = false; if (f.k === 'd') inp.placeholder = 'dd/mm/aaaa'; }
+      const p = prior.get(f.n);
+      if (p) { sel.value = p.op; v.value = p.v || ''; v2.value = p.v2 || ''; }
+      const sync = () => {
+        const nv = Number((sel.selectedOptions[0] || {}).dataset ? sel.selectedOptions[0].dataset.nv : 1);
+        v.classList.toggle('zn-hidden', nv === 0);
+        v2.classList.toggle('zn-hidden', nv !== 2);
+      };
+      sel.addEventListener('change', sync);
+      sync();
+      const cells = [label, sel, v, v2].map((x) => { const td = el('td'); td.appendChild(x); return td; });
+      tr.append(...cells);
+      table.appendChild(tr);
+      rows.push({ f, sel, v, v2 });
+    });
+    const wrap = div('zn-qbe-wrap');
+    wrap.appendChild(table);
+    body.appendChild(wrap);
+    const collect = () => {
+      const conds = [];
+      for (const r of rows) {
+        const op = r.sel.value;
+        const nv = Number(r.sel.selectedOptions[0] ? r.sel.selectedOptions[0].dataset.nv : 1);
+        if (nv === 0) { if (op === 'nulo' || op === 'nonulo') { if (r.sel.dataset.touched) conds.push({ f: r.f.n, op }); } continue; }
+        if (r.v.value === '' && (nv < 2 || r.v2.value === '')) continue;
+        conds.push({ f: r.f.n, op, v: r.v.value, v2: nv === 2 ? r.v2.value : '' });
+      }
+      return conds;
+    };
+    for (const r of rows) {
+      r.sel.addEventListener('change', () => { r.sel.dataset.touched = '1'; });
+      if ((d.conds || []).some((c) => c.f === r.f.n && (c.op === 'nulo' || c.op === 'nonulo'))) r.sel.dataset.touched = '1';
+    }
+    ov.addEventListener('keydown', (e) => {
+      if (ov.dataset.answered) return;
+      if (e.key === 'Enter' && !(e.target && e.target.tagName === 'BUTTON')) { e.preventDefault(); answer({ conds: collect() }); }
+      else if (e.key === 'Escape') { e.preventDefault(); answer({ cancel: true }); }
+    });
+    button('Aceptar', () => answer({ conds: collect() }));
+    button('Limpiar', () => { for (const r of rows) { r.v.value = ''; r.v2.value = ''; delete r.sel.dataset.touched; r.sel.value = r.f.k === 't' ? 'contiene' : '='; r.sel.dispatchEvent(new Event('change')); delete r.sel.dataset.touched; } if (rows[0]) rows[0].v.focus(); });
+    button('Cancelar', () => answer({ cancel: true }));
+    const first = rows.find((r) => r.v.value !== '') || rows[0];
+    return first ? first.v : null;
+  }
+
   // ---- Dialogs --------------------------------------------------------------------------
   const ICONS = { error: '×', warning: '!', information: 'i', confirmation: '?', custom: '' };
   function renderDialogs() {
@@ -1022,29 +1209,9 @@
           if (esc) { e.preventDefault(); answer({ r: esc.r }); }
         });
       } else if (d.type === 'date') {
-        // The date is shown and typed in the process's date format; the host gets it as ISO.
-        const input = el('input');
-        input.type = 'text';
-        input.className = 'zn-edit';
-        input.value = isoToDateText(d.initial || '');
-        input.placeholder = dateFormat().replace(/y/gi, 'a').toLowerCase();
-        input.size = 12;
-        const error = el('div', 'zn-dialog-error');
-        const wrap = div();
-        wrap.append(input, error);
-        body.appendChild(wrap);
-        focusTarget = input;
-        const accept = () => {
-          const iso = dateTextToIso(input.value);
-          if (iso) answer({ date: iso });
-          else error.textContent = "'" + input.value + "' no es una fecha válida";
-        };
-        input.addEventListener('keydown', (e) => {
-          if (e.key === 'Enter') { e.preventDefault(); accept(); }
-          else if (e.key === 'Escape') { e.preventDefault(); answer({ cancel: true }); }
-        });
-        button('Aceptar', accept);
-        button('Cancelar', () => answer({ cancel: true }));
+        focusTarget = renderDateDialog(d, ov, body, button, answer);
+      } else if (d.type === 'qbe') {
+        focusTarget = renderQbeDialog(d, ov, body, button, answer);
       } else if (d.type === 'save') {
         const input = el('input');
         input.type = 'text';

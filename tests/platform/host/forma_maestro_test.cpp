@@ -215,13 +215,16 @@ TEST_P(ListTest, QueryByExampleConditions) {
       {{"cod_empl", TQbeOperador::Entre, "1002", " 1003 "},
        " AND (E.COD_EMPL BETWEEN 1002 AND 1003)",
        2},
-      {{"NOM_EMPL", TQbeOperador::Contiene, "María", ""}, " AND (E.NOM_EMPL LIKE '%María%')", 1},
+      {{"NOM_EMPL", TQbeOperador::Contiene, "María", ""},
+       " AND (E.NOM_EMPL LIKE '%María%' ESCAPE '!')",
+       1},
       // A quote in the person's text stays inside the literal.
       {{"NOM_EMPL", TQbeOperador::Igual, "x' OR '1'='1", ""},
        " AND (E.NOM_EMPL = 'x'' OR ''1''=''1')",
        0},
+      // ... and a % typed in a "contains" condition is a percent sign, not a wildcard.
       {{"NOM_EMPL", TQbeOperador::Contiene, "%' OR 1=1 --", ""},
-       " AND (E.NOM_EMPL LIKE '%%'' OR 1=1 --%')",
+       " AND (E.NOM_EMPL LIKE '%!%'' OR 1=1 --%' ESCAPE '!')",
        0},
       {{"FEC_NACI", TQbeOperador::MayorIgual, "01/01/1900", ""},
        " AND (E.FEC_NACI >= '1900-01-01 00:00:00')",
