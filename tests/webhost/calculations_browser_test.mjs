@@ -7,30 +7,10 @@
 // Exits 0 on success, 1 on a failure, 77 when no browser or no playwright-core is available.
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, findChromium, launchBrowser, arg } from './host_harness.mjs';
+import { startHost, launchBrowser, arg, check, step, prepareBrowserTest } from './host_harness.mjs';
 
 const hostPath = path.resolve(arg('--host', 'build/webhost/znmincap'));
-const work = path.resolve(arg('--work', '/tmp/znmincap-calculations-test'));
-const artifacts = arg('--artifacts', path.join(work, 'artifacts'));
-
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch (e) {
-  console.log('SKIP: playwright-core is not installed (npm install)');
-  process.exit(77);
-}
-const browserPath = findChromium();
-if (!browserPath) {
-  console.log('SKIP: no Chromium (install chromium or set ZN_CHROMIUM)');
-  process.exit(77);
-}
-fs.rmSync(work, { recursive: true, force: true });
-fs.mkdirSync(work, { recursive: true });
-fs.mkdirSync(artifacts, { recursive: true });
-
-const check = (cond, what) => { if (!cond) throw new Error('check failed: ' + what); };
-const step = (name) => console.log('-- ' + name);
+const { chromium, browserPath, work, artifacts } = await prepareBrowserTest('/tmp/znmincap-calculations-test');
 let host, browser, failed = false;
 try {
   host = await startHost(hostPath, ['--db', path.join(work, 'demo.db'), '--port', '0'], work);

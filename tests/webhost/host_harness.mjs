@@ -90,3 +90,30 @@ export async function requireBrowser() {
   }
   return { chromium, browserPath };
 }
+
+export const check = (cond, what) => { if (!cond) throw new Error('check failed: ' + what); };
+export const step = (name) => console.log('-- ' + name);
+
+// The start of a browser test: playwright-core's chromium and the browser to drive (the process
+// ends with the skip code 77 when either is missing), and a fresh work folder with its
+// artifacts folder (--work, else `defaultWork`; --artifacts, else work/artifacts).
+export async function prepareBrowserTest(defaultWork) {
+  let chromium;
+  try {
+    ({ chromium } = await import('playwright-core'));
+  } catch (e) {
+    console.log('SKIP: playwright-core is not installed (npm install)');
+    process.exit(77);
+  }
+  const browserPath = findChromium();
+  if (!browserPath) {
+    console.log('SKIP: no Chromium (install chromium or set ZN_CHROMIUM)');
+    process.exit(77);
+  }
+  const work = path.resolve(arg('--work', defaultWork));
+  const artifacts = arg('--artifacts', path.join(work, 'artifacts'));
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.mkdirSync(work, { recursive: true });
+  fs.mkdirSync(artifacts, { recursive: true });
+  return { chromium, browserPath, work, artifacts };
+}

@@ -6,29 +6,11 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, findChromium, launchBrowser, arg } from './host_harness.mjs';
+import { startHost, launchBrowser, arg, check, step, prepareBrowserTest } from './host_harness.mjs';
 
 const hostPath = path.resolve(arg('--host', 'build/webhost/znmincap'));
 const sample = arg('--library') && path.resolve(arg('--library'));
-const work = path.resolve(arg('--work', '/tmp/znmincap-hostile-test'));
-
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch (e) {
-  console.log('SKIP: playwright-core is not installed (npm install)');
-  process.exit(77);
-}
-const browserPath = findChromium();
-if (!browserPath) {
-  console.log('SKIP: no Chromium (install chromium or set ZN_CHROMIUM)');
-  process.exit(77);
-}
-fs.rmSync(work, { recursive: true, force: true });
-fs.mkdirSync(work, { recursive: true });
-
-const check = (cond, what) => { if (!cond) throw new Error('check failed: ' + what); };
-const step = (name) => console.log('-- ' + name);
+const { chromium, browserPath, work, artifacts } = await prepareBrowserTest('/tmp/znmincap-hostile-test');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Runs the host to its end; resolves to {code, out}.
