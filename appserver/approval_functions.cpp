@@ -115,18 +115,12 @@ class TArgs {
   const Variant& in_;
 };
 
-TParamValue P(const char* name, Variant value) {
-  TParamValue p;
-  p.Name = name;
-  p.Value = std::move(value);
-  return p;
-}
-
 // The key of a stored record.
 struct TKey {
   Variant Company, Seq, Employee, Contract;
   std::vector<TParamValue> Params() const {
-    return {P("K_EMPR", Company), P("K_INCA", Seq), P("K_EMPL", Employee), P("K_CONT", Contract)};
+    return {Param("K_EMPR", Company), Param("K_INCA", Seq), Param("K_EMPL", Employee),
+            Param("K_CONT", Contract)};
   }
 };
 constexpr const char* kWhereKey =
@@ -162,16 +156,15 @@ TStored ReadStored(TDatabase& db, const TKey& key) {
 void UpdateStored(TServerContext& ctx, const TKey& key, const std::string& sets,
                   std::vector<TParamValue> params) {
   for (TParamValue& p : key.Params()) params.push_back(std::move(p));
-  params.push_back(P("A_USUA", Variant(ctx.User())));
-  params.push_back(P("A_HORA", Variant::Date(ServerNow())));
+  params.push_back(Param("A_USUA", Variant(ctx.User())));
+  params.push_back(Param("A_HORA", Variant::Date(ServerNow())));
   const std::string sql = "UPDATE NM_INCAP SET " + sets +
                           ", ACT_USUA = :A_USUA, ACT_HORA = :A_HORA, ACT_ESTA = 'M'" + kWhereKey;
   if (ctx.Db().Execute(sql, params) != 1) throw ERefusal("La incapacidad no existe");
 }
 
 void RequirePending(const TStored& s) {
-  if (s.State != "P")
-    throw ERefusal("La incapacidad no está pendiente (estado '" + s.State + "')");
+  if (s.State != "P") throw ERefusal("La incapacidad no está pendiente (estado '" + s.State + "')");
 }
 
 void RequireTranscription(const TStored& s) {
@@ -214,23 +207,25 @@ int AgregarRegistro(TServerContext& ctx, const Variant& in, Variant& out, std::s
     if (to.AsDateTime() < from.AsDateTime())
       throw ERefusal("La fecha final es anterior a la fecha inicial");
     if (db.Query("SELECT 1 FROM NM_CONTR WHERE COD_EMPR = :E AND COD_EMPL = :P AND NRO_CONT = :C",
-                 {P("E", Variant(company)), P("P", Variant(employee)), P("C", Variant(contract))})
+                 {Param("E", Variant(company)), Param("P", Variant(employee)),
+                  Param("C", Variant(contract))})
             .Rows.empty())
       throw ERefusal("El contrato " + contract + " del empleado no existe en la empresa");
     if (a.Text(4).empty() ||
         db.Query("SELECT 1 FROM NM_PAINC WHERE COD_EMPR = :E AND COD_CONC = :C",
-                 {P("E", Variant(company)),
-                  P("C", Variant(static_cast<int32_t>(a.Number(4, "el concepto"))))})
+                 {Param("E", Variant(company)),
+                  Param("C", Variant(static_cast<int32_t>(a.Number(4, "el concepto"))))})
             .Rows.empty())
       throw ERefusal("Concepto No Esta Parametrizado para Incapacidades!!!");
     if (!db.Query("SELECT 1 FROM NM_INCAP WHERE COD_EMPR = :E AND COD_EMPL = :P AND NUM_RESO = :N",
-                  {P("E", Variant(company)), P("P", Variant(employee)), P("N", Variant(number))})
+                  {Param("E", Variant(company)), Param("P", Variant(employee)),
+                   Param("N", Variant(number))})
              .Rows.empty())
       throw ERefusal("Ya existe la incapacidad " + number + " del empleado");
     // The next sequence of the company, under the same lock as the apply's.
     db.LockKey(LockHash("NM_INCAP"), LockHash("NM_INCAP|" + std::to_string(company)));
-    TDbResult last =
-        db.Query("SELECT MAX(RMT_INCA) FROM NM_INCAP WHERE COD_EMPR = :E", {P("E", Variant(company))});
+    TDbResult last = db.Query("SELECT MAX(RMT_INCA) FROM NM_INCAP WHERE COD_EMPR = :E",
+                              {Param("E", Variant(company))});
     const int32_t seq = static_cast<int32_t>(
         (last.Rows.empty() || last.Rows[0][0].IsNull() ? 0 : last.Rows[0][0].AsInt64()) + 1);
     const bool flujo = a.Text(36) == "S";
@@ -290,7 +285,7 @@ int AgregarRegistro(TServerContext& ctx, const Variant& in, Variant& out, std::s
     for (auto& [name, value] : cols) {
       names += (names.empty() ? "" : ", ") + std::string(name);
       values += (values.empty() ? ":" : ", :") + std::string(name);
-      params.push_back(P(name, std::move(value)));
+      params.push_back(Param(name, std::move(value)));
     }
     db.Execute("INSERT INTO NM_INCAP (" + names + ") VALUES (" + values + ")", params);
     return std::to_string(seq);
@@ -329,11 +324,11 @@ int ModificarTranscrita(TServerContext& ctx, const Variant& in, Variant& out, st
                  "NUM_RESO = :NUM_RESO, COD_DIAR = :COD_DIAR, FEC_DESD = :FEC_DESD, FEC_HAST = "
                  ":FEC_HAST, NUM_DIAS = :NUM_DIAS, OBS_ERVA = :OBS_ERVA, NRO_INTR = :NRO_INTR, "
                  "TRA_CRIP = :TRA_CRIP, VAL_INCA = :VAL_INCA",
-                 {P("NUM_RESO", Variant(a.Text(4))), P("COD_DIAR", a.TextOrNull(5)),
-                  P("FEC_DESD", from), P("FEC_HAST", to), P("NUM_DIAS", Variant(days)),
-                  P("OBS_ERVA", a.TextOrNull(9)), P("NRO_INTR", a.TextOrNull(10)),
-                  P("TRA_CRIP", a.Text(11).empty() ? Variant("S") : Variant(a.Text(11))),
-                  P("VAL_INCA", a.NumberOrNull(13, "el valor"))});
+                 {Param("NUM_RESO", Variant(a.Text(4))), Param("COD_DIAR", a.TextOrNull(5)),
+                  Param("FEC_DESD", from), Param("FEC_HAST", to), Param("NUM_DIAS", Variant(days)),
+                  Param("OBS_ERVA", a.TextOrNull(9)), Param("NRO_INTR", a.TextOrNull(10)),
+                  Param("TRA_CRIP", a.Text(11).empty() ? Variant("S") : Variant(a.Text(11))),
+                  Param("VAL_INCA", a.NumberOrNull(13, "el valor"))});
     return "Incapacidad " + a.Text(4) + " modificada";
   });
 }
@@ -360,11 +355,11 @@ int GestionarFlujo(TServerContext& ctx, const Variant& in, Variant& out, std::st
     RequirePending(s);
     const Variant start = a.DateText(6, "la fecha de pago");
     std::string sets = "EST_INCA = :EST_INCA, OBS_SOLI = :OBS_SOLI";
-    std::vector<TParamValue> params = {P("EST_INCA", Variant(decision)),
-                                       P("OBS_SOLI", a.TextOrNull(5))};
+    std::vector<TParamValue> params = {Param("EST_INCA", Variant(decision)),
+                                       Param("OBS_SOLI", a.TextOrNull(5))};
     if (!start.IsNull()) {
       sets += ", FEC_INIC = :FEC_INIC";
-      params.push_back(P("FEC_INIC", start));
+      params.push_back(Param("FEC_INIC", start));
     }
     UpdateStored(ctx, key, sets, std::move(params));
     return "Incapacidad " + s.Number + (decision == "A" ? " aprobada" : " no aprobada");
@@ -384,9 +379,9 @@ int ActualizarRegistroP(TServerContext& ctx, const Variant& in, Variant& out, st
     UpdateStored(ctx, key,
                  "COD_DIAR = :COD_DIAR, GRU_ENFE = :GRU_ENFE, NUM_RESO = :NUM_RESO, IND_PRGA = "
                  ":IND_PRGA, NUM_RADI = :NUM_RADI",
-                 {P("COD_DIAR", a.TextOrNull(4)), P("GRU_ENFE", a.TextOrNull(5)),
-                  P("NUM_RESO", Variant(a.Text(6))), P("IND_PRGA", a.TextOrNull(7)),
-                  P("NUM_RADI", a.TextOrNull(8))});
+                 {Param("COD_DIAR", a.TextOrNull(4)), Param("GRU_ENFE", a.TextOrNull(5)),
+                  Param("NUM_RESO", Variant(a.Text(6))), Param("IND_PRGA", a.TextOrNull(7)),
+                  Param("NUM_RADI", a.TextOrNull(8))});
     return "Incapacidad " + a.Text(6) + " actualizada";
   });
 }

@@ -42,7 +42,9 @@
 namespace zn::appserver {
 namespace {
 
-double Cents(double v) { return std::round(v * 100.0) / 100.0; }
+double Cents(double v) {
+  return std::round(v * 100.0) / 100.0;
+}
 
 // The answer of a refused calculation: False, with the error text in its place.
 Variant Refuse(std::vector<Variant>& args, size_t errorIndex, const std::string& error) {
@@ -53,69 +55,56 @@ Variant Refuse(std::vector<Variant>& args, size_t errorIndex, const std::string&
   return Variant(false);
 }
 
-const Variant& Item(const Variant& request, size_t i) { return request[i]; }
-
-double NumberOf(const Variant& v) { return v.IsNullOrEmpty() ? 0.0 : v.AsFloat(); }
-
-TDbResult Query(TServerContext& ctx, const char* sql, std::vector<TParamValue> params) {
-  return ctx.Db().Query(sql, params);
-}
-
-TParamValue P(const char* name, Variant value) {
-  TParamValue p;
-  p.Name = name;
-  p.Value = std::move(value);
-  return p;
+double NumberOf(const Variant& v) {
+  return v.IsNullOrEmpty() ? 0.0 : v.AsFloat();
 }
 
 // The daily minimum wage of the company, 0 when it keeps none.
 double DailyMinimumWage(TServerContext& ctx, int32_t company) {
-  TDbResult r = Query(ctx, "select SAL_MINI from NM_PARSS where COD_EMPR = :E",
-                      {P("E", Variant(company))});
+  TDbResult r = ctx.Db().Query("select SAL_MINI from NM_PARSS where COD_EMPR = :E",
+                               {Param("E", Variant(company))});
   if (r.Rows.empty() || r.Rows[0][0].IsNullOrEmpty()) return 0;
   return std::max(0.0, r.Rows[0][0].AsFloat() / 30.0);
 }
 
 int32_t CountryOf(TServerContext& ctx, int32_t company) {
-  TDbResult r = Query(ctx, "select PAI_EMPR from GN_EMPRE where COD_EMPR = :E",
-                      {P("E", Variant(company))});
+  TDbResult r = ctx.Db().Query("select PAI_EMPR from GN_EMPRE where COD_EMPR = :E",
+                               {Param("E", Variant(company))});
   if (r.Rows.empty()) throw Exception("La empresa " + std::to_string(company) + " no existe");
   return r.Rows[0][0].IsNullOrEmpty() ? 0 : r.Rows[0][0].AsInteger();
 }
 
 // Whether the text of a request element is empty.
-bool Blank(const Variant& v) { return v.IsNullOrEmpty() || Trim(v.AsString()).empty(); }
+bool Blank(const Variant& v) {
+  return v.IsNullOrEmpty() || Trim(v.AsString()).empty();
+}
 
 Variant CalculoBaseOf(TServerContext& ctx, std::vector<Variant>& args) {
   const Variant& rq = args[0];
   if (!rq.IsArray() || rq.ArrayLength() != 12)
     return Refuse(args, 1, "La solicitud de la base de liquidación debe tener 12 valores");
-  if (Blank(Item(rq, 0)) || Blank(Item(rq, 1)) || Blank(Item(rq, 2)))
+  if (Blank(rq[0]) || Blank(rq[1]) || Blank(rq[2]))
     return Refuse(args, 1, "Falta la empresa, el empleado o el contrato de la incapacidad");
-  if (Item(rq, 4).IsNullOrEmpty())
-    return Refuse(args, 1, "Falta la fecha inicial de la incapacidad");
-  const int32_t company = Item(rq, 0).AsInteger();
-  const double employee = Item(rq, 1).AsFloat();
-  const std::string contract = Item(rq, 2).AsString();
-  TDbResult c = Query(ctx,
-                      "select SUE_BASI from NM_CONTR where COD_EMPR = :E and COD_EMPL = :P "
-                      "and NRO_CONT = :C",
-                      {P("E", Variant(company)), P("P", Variant(employee)),
-                       P("C", Variant(contract))});
-  if (c.Rows.empty())
-    return Refuse(args, 1, "El contrato " + contract + " del empleado no existe");
+  if (rq[4].IsNullOrEmpty()) return Refuse(args, 1, "Falta la fecha inicial de la incapacidad");
+  const int32_t company = rq[0].AsInteger();
+  const double employee = rq[1].AsFloat();
+  const std::string contract = rq[2].AsString();
+  TDbResult c = ctx.Db().Query(
+      "select SUE_BASI from NM_CONTR where COD_EMPR = :E and COD_EMPL = :P "
+      "and NRO_CONT = :C",
+      {Param("E", Variant(company)), Param("P", Variant(employee)), Param("C", Variant(contract))});
+  if (c.Rows.empty()) return Refuse(args, 1, "El contrato " + contract + " del empleado no existe");
   // The twelve months before the start's month.
   int y = 0, m = 0, d = 0;
-  DecodeDate(Item(rq, 4).AsDateTime(), y, m, d);
+  DecodeDate(rq[4].AsDateTime(), y, m, d);
   const TDateTime windowEnd = EncodeDate(y, m, 1);  // exclusive
   int fy = y - 1, fm = m;
   const TDateTime windowStart = EncodeDate(fy, fm, 1);
-  TDbResult a = Query(ctx,
-                      "select FEC_ACUM, VAL_ACUM from NM_ACUMU where COD_EMPR = :E and "
-                      "COD_EMPL = :P and NRO_CONT = :C and FEC_ACUM >= :D1 and FEC_ACUM < :D2",
-                      {P("E", Variant(company)), P("P", Variant(employee)),
-                       P("C", Variant(contract)), P("D1", Variant::Date(windowStart)),
-                       P("D2", Variant::Date(windowEnd))});
+  TDbResult a = ctx.Db().Query(
+      "select FEC_ACUM, VAL_ACUM from NM_ACUMU where COD_EMPR = :E and "
+      "COD_EMPL = :P and NRO_CONT = :C and FEC_ACUM >= :D1 and FEC_ACUM < :D2",
+      {Param("E", Variant(company)), Param("P", Variant(employee)), Param("C", Variant(contract)),
+       Param("D1", Variant::Date(windowStart)), Param("D2", Variant::Date(windowEnd))});
   std::map<int, double> months;
   for (const auto& row : a.Rows) {
     if (row[0].IsNullOrEmpty()) continue;
@@ -155,23 +144,19 @@ Variant CalculoValorOf(TServerContext& ctx, std::vector<Variant>& args) {
   const Variant& rq = args[0];
   if (!rq.IsArray() || rq.ArrayLength() != 13)
     return Refuse(args, 2, "La solicitud del valor de la incapacidad debe tener 13 valores");
-  if (Blank(Item(rq, 0)))
-    return Refuse(args, 2, "Falta la empresa de la incapacidad");
-  const int32_t company = Item(rq, 0).AsInteger();
-  const double base = NumberOf(Item(rq, 3));
-  if (!(base > 0))
-    return Refuse(args, 2, "La base de liquidación debe ser mayor que cero");
-  const double days = NumberOf(Item(rq, 6));
+  if (Blank(rq[0])) return Refuse(args, 2, "Falta la empresa de la incapacidad");
+  const int32_t company = rq[0].AsInteger();
+  const double base = NumberOf(rq[3]);
+  if (!(base > 0)) return Refuse(args, 2, "La base de liquidación debe ser mayor que cero");
+  const double days = NumberOf(rq[6]);
   if (!(days > 0) || days != std::floor(days) || days > 100000)
     return Refuse(args, 2, "El número de días de la incapacidad debe ser un entero mayor que cero");
-  const std::string type = UpperCase(Trim(Item(rq, 4).AsString()));
-  const bool full = Item(rq, 12).IsNullOrEmpty() ? false : Item(rq, 12).AsBoolean();
+  const std::string type = UpperCase(Trim(rq[4].AsString()));
+  const bool full = rq[12].IsNullOrEmpty() ? false : rq[12].AsBoolean();
   int paid = static_cast<int>(days);
-  if (UpperCase(Trim(Item(rq, 9).AsString())) == "S" && !Item(rq, 7).IsNullOrEmpty() &&
-      !Item(rq, 8).IsNullOrEmpty())
-    paid = std::max(0, paid - Days31(Item(rq, 7).AsDateTime(), Item(rq, 8).AsDateTime()));
-  const int chainTotal =
-      std::max(static_cast<int>(days), static_cast<int>(NumberOf(Item(rq, 11))));
+  if (UpperCase(Trim(rq[9].AsString())) == "S" && !rq[7].IsNullOrEmpty() && !rq[8].IsNullOrEmpty())
+    paid = std::max(0, paid - Days31(rq[7].AsDateTime(), rq[8].AsDateTime()));
+  const int chainTotal = std::max(static_cast<int>(days), static_cast<int>(NumberOf(rq[11])));
   const int country = CountryOf(ctx, company);
   const double minimum = DailyMinimumWage(ctx, company);
 
@@ -182,11 +167,10 @@ Variant CalculoValorOf(TServerContext& ctx, std::vector<Variant>& args) {
     if (country == 1) {
       statutory = type == "IGE" || type == "IGH";
     } else {
-      if (Blank(Item(rq, 5)))
-        return Refuse(args, 2, "Falta el concepto de la incapacidad");
-      TDbResult r = Query(ctx,
-                          "select POR_ENTI from NM_PAINC where COD_EMPR = :E and COD_CONC = :C",
-                          {P("E", Variant(company)), P("C", Variant(Item(rq, 5).AsInteger()))});
+      if (Blank(rq[5])) return Refuse(args, 2, "Falta el concepto de la incapacidad");
+      TDbResult r =
+          ctx.Db().Query("select POR_ENTI from NM_PAINC where COD_EMPR = :E and COD_CONC = :C",
+                         {Param("E", Variant(company)), Param("C", Variant(rq[5].AsInteger()))});
       if (!r.Rows.empty() && !r.Rows[0][0].IsNullOrEmpty()) {
         const double pct = r.Rows[0][0].AsFloat();
         if (pct < 0 || pct > 100)

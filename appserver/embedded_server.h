@@ -49,8 +49,8 @@
 // catalogue; an unknown or reserved table answers 1 with "Tabla desconocida"); "BorrarRegistro"
 // (deletion_functions.cpp); the approval flow (approval_functions.cpp); "DiasProrroga" and
 // "CalcularDiasTotalesPeru" (chain_functions.cpp); "AsociarRecobroIncapacidad" (the recovery
-// association in one transaction, recovery_functions.cpp); the others named by the module answer
-// non-zero with "... no está disponible".
+// association in one transaction, recovery_functions.cpp). An unknown name answers non-zero with
+// "Función remota desconocida".
 //
 // Further members and remote functions register through server_extensions.h.
 //

@@ -36,16 +36,6 @@ constexpr const char* kCerrada =
 constexpr const char* kActiva =
     "La Incapacidad ya Tiene un Registro Activo en Recobro de Incapacidades!!!";
 
-TParamValue P(const char* name, Variant v) {
-  return {name, TFieldType::ftUnknown, std::move(v)};
-}
-
-int32_t Hash(const std::string& s) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ c) * 16777619u;
-  return static_cast<int32_t>(h);
-}
-
 // The first column of the first row, or Null.
 Variant Scalar(TDatabase& db, const std::string& sql, const std::vector<TParamValue>& params) {
   TDbResult r = db.Query(sql, params);
@@ -74,13 +64,13 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
   TDatabase& db = ctx.Db();
   TTransaction tx(db);
   // Two associations of the same claim wait for each other.
-  db.LockKey(Hash("NM_RECIN"), Hash(in[0].AsString() + "|" + in[4].AsString()));
+  db.LockKey(LockHash("NM_RECIN"), LockHash(in[0].AsString() + "|" + in[4].AsString()));
 
   TDbResult inc = db.Query(
       "SELECT COD_CONC, IND_PRGA, NUM_RESO, NUM_DIAS, COD_ENTI, FEC_DESD, FEC_HAST, BAS_LIQU, "
       "VAL_INCA, EST_INCA, TIP_INCA FROM NM_INCAP WHERE COD_EMPR = :E AND RMT_INCA = :R "
       "AND COD_EMPL = :L AND NRO_CONT = :C",
-      {P("E", empresa), P("R", rmtInca), P("L", codEmpl), P("C", nroCont)});
+      {Param("E", empresa), Param("R", rmtInca), Param("L", codEmpl), Param("C", nroCont)});
   if (inc.Rows.empty()) throw Exception("La incapacidad no está guardada");
   const std::vector<Variant>& row = inc.Rows[0];
   for (size_t i = 0; i < 10; ++i)
@@ -95,7 +85,7 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
   TDbResult rec = db.Query(
       "SELECT FEC_INIC, FEC_FINA, INC_ASOC FROM NM_RECIN WHERE COD_EMPR = :E AND RMT_RECI = :R "
       "AND COD_EMPL = :L AND NRO_CONT = :C",
-      {P("E", empresa), P("R", reclamo), P("L", codEmpl), P("C", nroCont)});
+      {Param("E", empresa), Param("R", reclamo), Param("L", codEmpl), Param("C", nroCont)});
   if (rec.Rows.empty())
     throw Exception(
         "El registro de recobro no existe para el empleado y el contrato de la "
@@ -109,17 +99,17 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
   TDbResult det = db.Query(
       "SELECT IND_INCA FROM NM_DETIN WHERE COD_EMPR = :E AND RMT_RECI = :R AND EST_INCA = 'A' "
       "ORDER BY RMT_DETI",
-      {P("E", empresa), P("R", reclamo)});
+      {Param("E", empresa), Param("R", reclamo)});
   if (!det.Rows.empty())
     throw Exception(Trim(det.Rows[0][0].AsString()) == "C" ? kCerrada : kActiva);
 
   const int64_t rmtDeti =
       NextNumber(db, "SELECT MAX(RMT_DETI) FROM NM_DETIN WHERE COD_EMPR = :E AND RMT_RECI = :R",
-                 {P("E", empresa), P("R", reclamo)});
+                 {Param("E", empresa), Param("R", reclamo)});
 
   Variant diaEmplV =
       Scalar(db, "SELECT DIA_EMPL FROM NM_PAINC WHERE COD_EMPR = :E AND COD_CONC = :C",
-             {P("E", empresa), P("C", codConc)});
+             {Param("E", empresa), Param("C", codConc)});
   const double diaEmpl = diaEmplV.IsNullOrEmpty() ? 0 : diaEmplV.AsFloat();
   const bool primera = indPrga == "N";
   int64_t diasRecin = static_cast<int64_t>(std::trunc(numDias)) -
@@ -131,7 +121,7 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
   db.Execute(
       "UPDATE NM_RECIN SET CUM_PAPE = 'S', CUM_RELE = 'S', INC_ASOC = 'S', NUM_DIAS = :D "
       "WHERE COD_EMPR = :E AND RMT_RECI = :R",
-      {P("D", Variant(diasRecin)), P("E", empresa), P("R", reclamo)});
+      {Param("D", Variant(diasRecin)), Param("E", empresa), Param("R", reclamo)});
 
   const std::string tipo = autorizado                               ? "AFP"
                            : (tipInca == "ATR" || tipInca == "EPR") ? "ARL"
@@ -141,51 +131,54 @@ int AsociarRecobro(TServerContext& ctx, const Variant& in, Variant& out, std::st
       "IND_PRGA, NUM_RESO, NUM_DIAS, COD_ENTI, FEC_DESD, FEC_HAST, BAS_LIQU, VAL_INCA, EST_INCA, "
       "IND_INCA, DEP_CART, RMT_DETI, TIP_INCA) VALUES (:U, :H, 'A', :E, :R, :CONC, :PRGA, :RESO, "
       ":DIAS, :ENTI, :DESD, :HAST, :BASE, :VALOR, 'A', 'A', 'N', :DETI, :TIPO)",
-      {P("U", usuario), P("H", Variant::Date(ServerNow())), P("E", empresa), P("R", reclamo),
-       P("CONC", codConc), P("PRGA", row[1]), P("RESO", row[2]), P("DIAS", Variant(diasDetin)),
-       P("ENTI", row[4]), P("DESD", row[5]), P("HAST", row[6]), P("BASE", row[7]),
-       P("VALOR", row[8]), P("DETI", Variant(rmtDeti)), P("TIPO", Variant(tipo))});
+      {Param("U", usuario), Param("H", Variant::Date(ServerNow())), Param("E", empresa),
+       Param("R", reclamo), Param("CONC", codConc), Param("PRGA", row[1]), Param("RESO", row[2]),
+       Param("DIAS", Variant(diasDetin)), Param("ENTI", row[4]), Param("DESD", row[5]),
+       Param("HAST", row[6]), Param("BASE", row[7]), Param("VALOR", row[8]),
+       Param("DETI", Variant(rmtDeti)), Param("TIPO", Variant(tipo))});
 
   db.Execute(
       "INSERT INTO NM_DETRE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_RECI, RMT_DETI, "
       "RMT_DETR, REG_CONT, VAL_RECO, FEC_RECO, DIA_RECO) VALUES (:U, :H, 'A', :E, :R, :DETI, 0, "
       "'N', 0, :FECHA, 0)",
-      {P("U", usuario), P("H", Variant::Date(clienteAhora)), P("E", empresa), P("R", reclamo),
-       P("DETI", Variant(rmtDeti)), P("FECHA", Variant::Date(DateOf(clienteAhora)))});
+      {Param("U", usuario), Param("H", Variant::Date(clienteAhora)), Param("E", empresa),
+       Param("R", reclamo), Param("DETI", Variant(rmtDeti)),
+       Param("FECHA", Variant::Date(DateOf(clienteAhora)))});
 
   Variant codFrep = Scalar(
       db, "SELECT COD_FREP FROM NM_CONTR WHERE COD_EMPR = :E AND COD_EMPL = :L AND NRO_CONT = :C",
-      {P("E", empresa), P("L", codEmpl), P("C", nroCont)});
-  Variant pais = Scalar(db, "SELECT PAI_EMPR FROM GN_EMPRE WHERE COD_EMPR = :E", {P("E", empresa)});
+      {Param("E", empresa), Param("L", codEmpl), Param("C", nroCont)});
+  Variant pais =
+      Scalar(db, "SELECT PAI_EMPR FROM GN_EMPRE WHERE COD_EMPR = :E", {Param("E", empresa)});
   // The most specific row of the parameter wins (company and country before "all").
   Variant categoriaV = Scalar(
       db,
       "SELECT VAL_VARI FROM GN_DIGIF WHERE COD_VARI = 'Z0000032' AND (PAI_VARI = :P OR PAI_VARI "
       "= 0) AND (EMP_VARI = :E OR EMP_VARI = 0) ORDER BY EMP_VARI DESC, PAI_VARI DESC",
-      {P("P", Variant(pais.IsNullOrEmpty() ? 0 : pais.AsInteger())), P("E", empresa)});
+      {Param("P", Variant(pais.IsNullOrEmpty() ? 0 : pais.AsInteger())), Param("E", empresa)});
   const int categoria =
       categoriaV.IsNullOrEmpty() ? 0 : StrToIntDef(Trim(categoriaV.AsString()), 0);
   Variant leeInca =
       Scalar(db, "SELECT LEE_INCA FROM NM_CAMOI WHERE COD_EMPR = :E AND COD_CATE = :K",
-             {P("E", empresa), P("K", Variant(categoria))});
+             {Param("E", empresa), Param("K", Variant(categoria))});
   const Variant pagador = !leeInca.IsNullOrEmpty() && Trim(leeInca.AsString()) == "S"
                               ? codEmpl
                               : Variant(codFrep.IsNullOrEmpty() ? 0.0 : codFrep.AsFloat());
   const int64_t rmtMovi =
       NextNumber(db, "SELECT MAX(RMT_MOVI) FROM NM_MOVII WHERE COD_EMPR = :E AND RMT_RECI = :R",
-                 {P("E", empresa), P("R", reclamo)});
+                 {Param("E", empresa), Param("R", reclamo)});
   Variant estado = Scalar(db, "SELECT COD_ESTA FROM NM_DCAES WHERE COD_EMPR = :E AND COD_CATE = :K",
-                          {P("E", empresa), P("K", Variant(categoria))});
+                          {Param("E", empresa), Param("K", Variant(categoria))});
   const Variant horaMovimiento = Variant::Date(ServerNow());
   const Variant fechaMovimiento = Variant::Date(ServerNow());
   db.Execute(
       "INSERT INTO NM_MOVII (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_RECI, RMT_MOVI, COD_EMPA, "
       "FEC_MOVI, COD_CATE, OBS_ERVA, COD_ESTA, EMP_ORIG) VALUES (:U, :H, 'A', :E, :R, :MOVI, "
       ":EMPA, :FECHA, :CATE, '.', :ESTA, :E)",
-      {P("U", usuario), P("H", horaMovimiento), P("E", empresa), P("R", reclamo),
-       P("MOVI", Variant(rmtMovi)), P("EMPA", pagador), P("FECHA", fechaMovimiento),
-       P("CATE", Variant(categoria)),
-       P("ESTA", Variant(estado.IsNullOrEmpty() ? 0 : estado.AsInteger()))});
+      {Param("U", usuario), Param("H", horaMovimiento), Param("E", empresa), Param("R", reclamo),
+       Param("MOVI", Variant(rmtMovi)), Param("EMPA", pagador), Param("FECHA", fechaMovimiento),
+       Param("CATE", Variant(categoria)),
+       Param("ESTA", Variant(estado.IsNullOrEmpty() ? 0 : estado.AsInteger()))});
 
   tx.Commit();
   out = VarArrayOf({Variant(rmtDeti), Variant(rmtMovi)});

@@ -1,5 +1,5 @@
-// How the server's members and remote functions are added: the calculations and remote
-// functions that later work builds register here and replace the stubs of the same name.
+// How the server's members and remote functions are added: each file of the module's
+// calculations and remote functions registers its own here (RegisterEmbeddedServers calls them).
 //
 // Registration is process-wide and takes effect for every connection, also open ones; a later
 // registration of a name replaces the earlier one (names are case-insensitive). Register before
@@ -37,6 +37,11 @@ using TServerMember = std::function<Variant(TServerContext& Context, std::vector
 // anything else with the error text. An exception it raises becomes 1 with its message.
 using TRemoteFunction = std::function<int(TServerContext& Context, const Variant& Inputs,
                                           Variant& Outputs, std::string& Error)>;
+
+// A named value bound to a member's statement; its type comes from the value.
+inline TParamValue Param(std::string Name, Variant Value) {
+  return {std::move(Name), TFieldType::ftUnknown, std::move(Value)};
+}
 
 void RegisterServerMember(const std::string& Name, TServerMember Member);
 void RegisterRemoteFunction(const std::string& Name, TRemoteFunction Function);

@@ -1,6 +1,5 @@
-// The server's dispatch members and remote functions: the registry and what the server offers
-// from the start. Members whose behaviour belongs to later work are registered as stubs that
-// raise "... no está disponible"; registering the real one replaces them.
+// The server's dispatch members and remote functions: the registry and the members it holds from
+// the start; the module's calculations and remote functions register from their own files.
 #include <map>
 #include <mutex>
 
@@ -15,10 +14,6 @@
 
 namespace zn::appserver {
 namespace {
-
-[[noreturn]] void NotAvailable(const std::string& name) {
-  throw EDatabaseError("La función '" + name + "' no está disponible en este servidor");
-}
 
 void CheckArgs(const std::vector<Variant>& args, size_t n, const char* member) {
   if (args.size() != n)
@@ -132,11 +127,6 @@ std::map<std::string, TServerMember> BuiltInMembers() {
     }
     return Variant::Array(std::move(names));
   };
-  for (const char* name :
-       {"CalculoValor", "CalculoBase", "AsignarEmpresaInc", "BuscarPathProgramaArreglo"}) {
-    std::string n = name;
-    m[UpperCase(n)] = [n](TServerContext&, std::vector<Variant>&) -> Variant { NotAvailable(n); };
-  }
   return m;
 }
 
@@ -164,14 +154,6 @@ std::map<std::string, TRemoteFunction> BuiltInRemoteFunctions() {
     out = VarArrayOf({Variant::Array(std::move(names))});
     return 0;
   };
-  for (const char* name : {"BorrarRegistro", "DiasProrroga", "CalcularDiasTotalesPeru",
-                           "AgregarRegistro", "CancelarRegistro", "ModificarTranscrita",
-                           "CancelarTranscrita", "gestionarFlujo", "ActualizarRegistroP"}) {
-    std::string n = name;
-    m[UpperCase(n)] = [n](TServerContext&, const Variant&, Variant&, std::string&) -> int {
-      NotAvailable(n);
-    };
-  }
   return m;
 }
 

@@ -21,7 +21,14 @@ namespace zn {
 
 namespace {
 
-Variant FieldValue(const TField& f) { return f.IsNull() ? Variant::Null() : f.Value(); }
+Variant FieldValue(const TField& f) {
+  return f.IsNull() ? Variant::Null() : f.Value();
+}
+
+// Element i of a calculation's answer; Null when the answer has none.
+Variant AnswerItem(const Variant& answer, size_t i) {
+  return answer.IsArray() && i < answer.ArrayLength() ? answer[i] : Variant::Null();
+}
 
 // Restores AutoCalcFields on every exit path.
 class TAutoCalcOff {
@@ -66,19 +73,15 @@ void TfrmNmIncap::SpB6Click(TComponent* /*Sender*/) {
   std::vector<Variant> args = {
       VarArrayOf({FieldValue(F("cod_empr")), FieldValue(F("cod_empl")), FieldValue(F("nro_cont")),
                   Variant(baseField.AsFloat()), FieldValue(F("tip_inca")),
-                  FieldValue(F("cod_conc")), FieldValue(F("num_dias")),
-                  FieldValue(F("fec_desd")), FieldValue(F("fec_hast")),
-                  FieldValue(F("des_di31")), FieldValue(F("ind_prga")),
+                  FieldValue(F("cod_conc")), FieldValue(F("num_dias")), FieldValue(F("fec_desd")),
+                  FieldValue(F("fec_hast")), FieldValue(F("des_di31")), FieldValue(F("ind_prga")),
                   Variant(static_cast<int32_t>(F("num_diat").AsFloat())),
                   Variant(F("liq_100p").AsString() == "S")}),
       Variant()};
   // 4.
   const bool ok = DCOMCnction->AppServer().Call("CalculoValor", args).AsBoolean();
   // 5.
-  const Variant& answer = args[1];
-  auto Element = [&answer](size_t i) {
-    return answer.IsArray() && i < answer.ArrayLength() ? answer[i] : Variant::Null();
-  };
+  auto Element = [&args](size_t i) { return AnswerItem(args[1], i); };
   const std::string error = Element(2).IsNullOrEmpty() ? "" : Element(2).AsString();
   const double value = Element(0).IsNullOrEmpty() ? 0 : Element(0).AsFloat();
   std::string observation = Element(1).IsNullOrEmpty() ? "" : Element(1).AsString();
@@ -90,9 +93,9 @@ void TfrmNmIncap::SpB6Click(TComponent* /*Sender*/) {
   F("obs_erva").SetAsString(observation);
   if (correction) {
     F("VAL_CORR").SetAsFloat(value);
-    F("DIF_VALI").SetAsFloat(F("VAL_CORR").AsFloat() > 0
-                                 ? F("VAL_CORR").AsFloat() - F("val_inca").AsFloat()
-                                 : 0);
+    F("DIF_VALI")
+        .SetAsFloat(F("VAL_CORR").AsFloat() > 0 ? F("VAL_CORR").AsFloat() - F("val_inca").AsFloat()
+                                                : 0);
   } else {
     F("val_inca").SetAsFloat(value);
   }
@@ -116,29 +119,24 @@ void TfrmNmIncap::SpBCalculaBaseClick(TComponent* /*Sender*/) {
   const bool correction = F("IND_CORR").AsString() == "S";
   std::vector<Variant> args = {
       VarArrayOf({FieldValue(F("cod_empr")), FieldValue(F("cod_empl")), FieldValue(F("nro_cont")),
-                  FieldValue(F("cod_conc")), FieldValue(F("fec_desd")),
-                  FieldValue(F("fec_inic")), FieldValue(F("fec_hast")),
-                  FieldValue(F("tip_inca")), FieldValue(F("ind_prga")),
+                  FieldValue(F("cod_conc")), FieldValue(F("fec_desd")), FieldValue(F("fec_inic")),
+                  FieldValue(F("fec_hast")), FieldValue(F("tip_inca")), FieldValue(F("ind_prga")),
                   Variant(static_cast<int32_t>(F("num_diat").AsFloat())),
                   Variant(correction ? "C" : "N"), FieldValue(F("COD_ENTI"))}),
       Variant()};
   const bool ok = DCOMCnction->AppServer().Call("CalculoBase", args).AsBoolean();
   // 5.
-  const Variant& answer = args[1];
-  auto Element = [&answer](size_t i) {
-    return answer.IsArray() && i < answer.ArrayLength() ? answer[i] : Variant::Null();
-  };
+  auto Element = [&args](size_t i) { return AnswerItem(args[1], i); };
   const std::string error = Element(1).IsNullOrEmpty() ? "" : Element(1).AsString();
   const double base = Element(0).IsNullOrEmpty() ? 0 : Element(0).AsFloat();
   // 6.
-  if (!ok)
-    throw Exception(error.empty() ? "No se pudo calcular la base de liquidación" : error);
+  if (!ok) throw Exception(error.empty() ? "No se pudo calcular la base de liquidación" : error);
   // 7.
   if (correction) {
     F("BAS_LIQC").SetAsFloat(base);
-    F("DIF_BALI").SetAsFloat(F("BAS_LIQC").AsFloat() > 0
-                                 ? F("BAS_LIQC").AsFloat() - F("bas_liqu").AsFloat()
-                                 : 0);
+    F("DIF_BALI")
+        .SetAsFloat(F("BAS_LIQC").AsFloat() > 0 ? F("BAS_LIQC").AsFloat() - F("bas_liqu").AsFloat()
+                                                : 0);
   } else {
     F("bas_liqu").SetAsFloat(base);
   }
@@ -149,12 +147,18 @@ void TfrmNmIncap::DBGFrmEditButtonClick(TComponent* /*Sender*/) {
   if (!field) return;
   const std::string& name = field->FieldName();
   TControl* target = nullptr;
-  if (name == "fec_desd") target = ZsFecha1;
-  else if (name == "fec_hast") target = ZsFecha2;
-  else if (name == "fec_inic") target = ZsFecha3;
-  else if (name == "fec_radi") target = ZsFecha4;
-  else if (name == "bas_liqu") target = SpBCalculaBase;
-  else if (name == "FEC_EMID") target = ZsFecEmid;
+  if (name == "fec_desd")
+    target = ZsFecha1;
+  else if (name == "fec_hast")
+    target = ZsFecha2;
+  else if (name == "fec_inic")
+    target = ZsFecha3;
+  else if (name == "fec_radi")
+    target = ZsFecha4;
+  else if (name == "bas_liqu")
+    target = SpBCalculaBase;
+  else if (name == "FEC_EMID")
+    target = ZsFecEmid;
   if (target) target->Click();
 }
 
@@ -175,15 +179,15 @@ struct TRowReader {
 // The 37 values of AgregarRegistro (the 44 of the flow adds the medical-care columns).
 std::vector<Variant> AgregarRegistroValues(const TRowReader& r, bool flujo) {
   std::vector<Variant> v = {
-      r.Int("cod_empr"),  r.Int("rmt_inca"),  r.Float("cod_empl"), r.Text("nro_cont"),
-      r.Int("cod_conc"),  r.Text("tip_inca"), r.Text("ind_prga"),  r.Text("ind_pago"),
-      r.Text("num_reso"), r.Float("num_dias"), r.Date("fec_desd"), r.Date("fec_hast"),
-      r.Int("cod_enti"),  r.Int("cod_diag"),  r.Date("fec_inic"),  r.Text("des_di31"),
-      r.Text("obs_erva"), r.Text("act_usua"), r.Text("act_esta"),  r.Text("COD_DIAR"),
-      r.Text("IND_IREC"), r.Text("GRU_ENFE"), r.Text("SUS_PATR"),  r.Text("EST_INCA"),
-      r.Float("DIA_ATRA"), r.Float("VAL_ATRA"), r.Text("IND_CORR"), r.Text("CAM_GRUE"),
-      r.Text("TRA_CRIP"), r.Text("liq_100p"), r.Float("num_diat"), r.Text("num_inpr"),
-      r.Text("bas_liqu"), r.Date("FEC_CUMP"), Variant(int32_t(123)), r.Int("CAS_CONT"),
+      r.Int("cod_empr"),         r.Int("rmt_inca"),   r.Float("cod_empl"),   r.Text("nro_cont"),
+      r.Int("cod_conc"),         r.Text("tip_inca"),  r.Text("ind_prga"),    r.Text("ind_pago"),
+      r.Text("num_reso"),        r.Float("num_dias"), r.Date("fec_desd"),    r.Date("fec_hast"),
+      r.Int("cod_enti"),         r.Int("cod_diag"),   r.Date("fec_inic"),    r.Text("des_di31"),
+      r.Text("obs_erva"),        r.Text("act_usua"),  r.Text("act_esta"),    r.Text("COD_DIAR"),
+      r.Text("IND_IREC"),        r.Text("GRU_ENFE"),  r.Text("SUS_PATR"),    r.Text("EST_INCA"),
+      r.Float("DIA_ATRA"),       r.Float("VAL_ATRA"), r.Text("IND_CORR"),    r.Text("CAM_GRUE"),
+      r.Text("TRA_CRIP"),        r.Text("liq_100p"),  r.Float("num_diat"),   r.Text("num_inpr"),
+      r.Text("bas_liqu"),        r.Date("FEC_CUMP"),  Variant(int32_t(123)), r.Int("CAS_CONT"),
       Variant(flujo ? "S" : "N")};
   if (flujo) {
     for (const char* f : {"TIP_AMED"}) v.push_back(r.Text(f));
@@ -211,8 +215,7 @@ void TfrmNmIncap::BitBtn1Click(TComponent* /*Sender*/) {
   Variant results;
   std::string error;
   const TRowReader r{Dtm()};
-  if (LlamarFuncionPrueba("AgregarRegistro", AgregarRegistroValues(r, false), results, error) ==
-      0)
+  if (LlamarFuncionPrueba("AgregarRegistro", AgregarRegistroValues(r, false), results, error) == 0)
     throw Exception(FirstResult(results));
   throw Exception(error);
 }
@@ -277,8 +280,13 @@ void TfrmNmIncap::BtnFuncionClick(TComponent* /*Sender*/) {
     case 0:
     case 1:
       name = "gestionarFlujo";
-      values = {r.Int("cod_empr"), r.Int("rmt_inca"), r.Float("cod_empl"), r.Text("nro_cont"),
-                Variant(item == 0 ? "A" : "N"), r.Text("OBS_SOLI"), r.Text("fec_inic")};
+      values = {r.Int("cod_empr"),
+                r.Int("rmt_inca"),
+                r.Float("cod_empl"),
+                r.Text("nro_cont"),
+                Variant(item == 0 ? "A" : "N"),
+                r.Text("OBS_SOLI"),
+                r.Text("fec_inic")};
       break;
     case 2:
       name = "AgregarRegistro";
@@ -286,9 +294,9 @@ void TfrmNmIncap::BtnFuncionClick(TComponent* /*Sender*/) {
       break;
     default:
       name = "ActualizarRegistroP";
-      values = {r.Int("cod_empr"), r.Int("rmt_inca"), r.Float("cod_empl"), r.Text("nro_cont"),
-                r.Text("COD_DIAR"), r.Text("GRU_ENFE"), r.Text("num_reso"), r.Text("ind_prga"),
-                r.Text("num_radi")};
+      values = {r.Int("cod_empr"),  r.Int("rmt_inca"),  r.Float("cod_empl"),
+                r.Text("nro_cont"), r.Text("COD_DIAR"), r.Text("GRU_ENFE"),
+                r.Text("num_reso"), r.Text("ind_prga"), r.Text("num_radi")};
       break;
   }
   Variant results;
@@ -299,10 +307,10 @@ void TfrmNmIncap::BtnFuncionClick(TComponent* /*Sender*/) {
 }
 
 void TfrmNmIncap::Button1Click(TComponent* /*Sender*/) {
-  MessageDlgCaption("Incapacidades. ",
-                    "El Empleado pasa más de los 180 dias. Tiene autorización de la " +
-                        Dtm().gStNomEPS + "? ",
-                    TMsgDlgType::mtConfirmation, {mbYes, mbNo});
+  MessageDlgCaption(
+      "Incapacidades. ",
+      "El Empleado pasa más de los 180 dias. Tiene autorización de la " + Dtm().gStNomEPS + "? ",
+      TMsgDlgType::mtConfirmation, {mbYes, mbNo});
 }
 
 void TfrmNmIncap::BindCalculationHandlers() {
