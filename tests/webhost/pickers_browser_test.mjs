@@ -224,6 +224,9 @@ try {
   await page.keyboard.press('Enter');
   await qbe.waitFor({ state: 'detached' });
   await page.waitForFunction(() => /^1 registros/.test(document.querySelector('[data-name="DBGFrm"] .zn-grid-info').textContent));
+  // The count comes with the list's state; its rows are painted when their chunk arrives.
+  await page.waitForFunction(() => /INC-0003/.test(document.querySelector('[data-name="DBGFrm"] tbody').textContent),
+                             null, { timeout: 10000 }).catch(() => {});
   check(/INC-0003/.test(await main.locator('[data-name="DBGFrm"] tbody').textContent()), 'the list keeps the incapacity asked for');
   await main.locator('[data-name="DBQbe1"]').click();
   await qbe.waitFor();
